@@ -1,0 +1,75 @@
+#include "platform/timing.h"
+
+#include <cerrno>
+#include <ctime>
+#include <pthread.h>
+#include <sys/resource.h>
+#include <thread>
+
+#include <immintrin.h>
+
+namespace rv::platform {
+
+namespace {
+
+timespec toTimespec(MonoClock::time_point t) {
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+  timespec ts{};
+  ts.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
+  ts.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+  return ts;
+}
+
+// Used only if the absolute-deadline sleep is refused: sleep most of the way
+// with an ordinary sleep, then spin for the last 2 ms.
+void sleepThenSpin(MonoClock::time_point deadline) {
+  constexpr auto margin = std::chrono::milliseconds(2);
+  for (;;) {
+    const auto remaining = deadline - MonoClock::now();
+    if (remaining <= std::chrono::nanoseconds::zero()) return;
+    if (remaining > margin) {
+      std::this_thread::sleep_for(remaining - margin);
+    } else {
+      while (MonoClock::now() < deadline) _mm_pause();
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+void sleepUntil(MonoClock::time_point deadline) {
+  if (deadline <= MonoClock::now()) return;
+  const timespec ts = toTimespec(deadline);
+  for (;;) {
+    const int rc = clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
+    if (rc == 0) return;
+    if (rc != EINTR) {
+      sleepThenSpin(deadline);
+      return;
+    }
+  }
+}
+
+bool raiseThreadPriority() {
+  // The highest normal level, not real-time scheduling: a lower nice value
+  // for this thread alone, as low as the process may go (at most -10).
+  rlimit lim{};
+  int floor = 0;
+  if (getrlimit(RLIMIT_NICE, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY) {
+    floor = 20 - static_cast<int>(lim.rlim_cur);
+  }
+  const pid_t tid = static_cast<pid_t>(gettid());
+  for (int nice = floor < -10 ? -10 : floor; nice <= 0; ++nice) {
+    if (setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice) == 0) return nice < 0;
+  }
+  return false;
+}
+
+void setThreadName(const char* name) {
+  char shortName[16] = {};
+  for (int i = 0; i < 15 && name[i] != '\0'; ++i) shortName[i] = name[i];
+  pthread_setname_np(pthread_self(), shortName);
+}
+
+}  // namespace rv::platform

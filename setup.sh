@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs everything the build, the app and the tests need: Debian packages,
+# then the npm packages pinned in package-lock.json. Safe to run again; quick
+# when everything is already there.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+DEB_PACKAGES=(
+  # build
+  cmake ninja-build g++ pkg-config
+  qt6-base-dev qt6-webengine-dev qt6-webchannel-dev qt6-serialport-dev qt6-websockets-dev
+  libgl-dev libgtest-dev libgmock-dev
+  # the link parser's fuzz target (libFuzzer)
+  clang libclang-rt-14-dev
+  # running the app and its end-to-end tests without a desktop
+  xvfb xauth fonts-dejavu-core
+  # browser-only end-to-end tests
+  chromium
+)
+
+missing=()
+for p in "${DEB_PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+command -v node >/dev/null 2>&1 || missing+=(nodejs)
+command -v npm >/dev/null 2>&1 || missing+=(npm)
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  SUDO=()
+  [ "$(id -u)" -eq 0 ] || SUDO=(sudo)
+  "${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
+  "${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# npm ci only when the lock file changed since the last install.
+stamp=node_modules/.package-lock.json
+if [ ! -f "$stamp" ] || [ package-lock.json -nt "$stamp" ]; then
+  npm ci --no-audit --no-fund
+fi
