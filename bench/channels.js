@@ -1,0 +1,109 @@
+// Channel-maths cost: _channels per profile, and a _pushAll of a 32-fixture
+// mixed rig (heads, 60-channel pixel bars, pars, a fogger, a hazer) with the
+// port connected and a _send that only collects lines. Prints medians.
+//
+//   node bench/channels.js
+
+import { MovingHeadController } from '../web/js/controller.js';
+import { MODES, MODE_IDS, newFixture } from '../web/js/fixture.js';
+import { makeStore } from '../web/js/store.js';
+import { NullView } from '../web/js/view.js';
+
+const BEAT_MS = 50;
+
+// A clock that never moves and timers that never fire: the 2 s full refresh
+// and the look save stay out of the figures.
+const stillTime = {
+  now: () => 1,
+  wallNow: () => 0,
+  setTimeout: () => 1,
+  clearTimeout: () => {},
+  setInterval: () => 1,
+  clearInterval: () => {},
+};
+
+function median(values) {
+  const s = [...values].sort((a, b) => a - b);
+  const mid = s.length >> 1;
+  return s.length % 2 ? s[mid] : (s[mid - 1] + s[mid]) / 2;
+}
+
+/** Median ns per call of fn, over `samples` batches of `batch` calls. */
+function measure(fn, { samples = 201, batch = 200 } = {}) {
+  for (let i = 0; i < batch * 20; i++) fn(i); // warm-up for the JIT
+  const per = [];
+  for (let s = 0; s < samples; s++) {
+    const t0 = process.hrtime.bigint();
+    for (let i = 0; i < batch; i++) fn(i);
+    per.push(Number(process.hrtime.bigint() - t0) / batch);
+  }
+  return median(per);
+}
+
+function controller(modes) {
+  const stored = new Map([['dmxFixtureCount', String(modes.length)], ['dmxFixtureModes', JSON.stringify(modes)]]);
+  const backing = { getItem: (k) => stored.get(k) ?? null, setItem: () => {}, removeItem: () => {} };
+  const c = new MovingHeadController({
+    store: makeStore(backing), session: makeStore(null), view: new NullView(), time: stillTime,
+  });
+  c.state.connected = true;
+  const lines = [];
+  c._send = (line) => lines.push(line);
+  return { c, lines };
+}
+
+function mixedRig() {
+  const modes = [
+    ...Array(6).fill('small-9'), ...Array(6).fill('medium-13'),
+    ...Array(4).fill('lcb14-60'),
+    ...Array(10).fill('slimpar64-8'),
+    ...Array(4).fill('lcb14-6'),
+    'geyser-p7', 'bubblehaze-4',
+  ];
+  const rig = controller(modes);
+  const { c } = rig;
+  // A lit, busy look: colours by name and by mix, per-section colours on the pixel bars.
+  c.state.fixtures = c.state.fixtures.map((f, i) => ({
+    ...f,
+    pan: (i * 37) % 256,
+    tilt: (i * 91) % 256,
+    color: ['Red', 'Blue', 'Lt blue + pink', 'Amber'][i % 4],
+    dimmer: 200,
+    strobe: i % 5 === 0 ? 130 : 255,
+    segs: f.mode === 'lcb14-60' ? Array.from({ length: 14 }, (_, k) => (k % 3 ? { color: 'Green', beam: 90 } : null)) : null,
+    mix: f.mode === 'slimpar64-8' && i % 2 ? { r: 10, g: 120, b: 200, a: 30, uv: 0 } : null,
+    fog: f.mode === 'geyser-p7' ? 120 : 0,
+    haze: f.mode === 'bubblehaze-4' ? 70 : 0,
+  }));
+  return rig;
+}
+
+console.log('Channel maths, median of many runs (ns per call)\n');
+console.log('profile            ch   _channels');
+{
+  const { c } = controller(['small-9']);
+  for (const id of MODE_IDS) {
+    const f = { ...newFixture(id), color: 'Lt blue + pink', dimmer: 180, strobe: 200,
+      segs: MODES[id].pixels ? Array.from({ length: 14 }, (_, k) => (k % 2 ? { color: 'Red' } : null)) : null };
+    const ns = measure(() => c._channels(f));
+    console.log(`${id.padEnd(18)} ${String(MODES[id].channels).padStart(3)}  ${ns.toFixed(0).padStart(7)} ns`);
+  }
+}
+
+const { c, lines } = mixedRig();
+const chans = c.state.fixtures.reduce((s, f) => s + c.chansOf(f), 0);
+console.log(`\n_pushAll, 32-fixture mixed rig (${chans} channels, frame 1–${c.frameEnd})`);
+
+// Every fixture changed since the last push: all 32 lines built and sent.
+const allNs = measure(() => {
+  c._txCache = [];
+  lines.length = 0;
+  c._pushAll();
+}, { samples: 301, batch: 20 });
+// Nothing changed: every line is still built, and the cache keeps them all back.
+c._pushAll();
+const sameNs = measure(() => c._pushAll(), { samples: 301, batch: 20 });
+
+const share = (ns) => ((ns / 1e6 / BEAT_MS) * 100).toFixed(3);
+console.log(`  all 32 lines sent:   ${(allNs / 1000).toFixed(1)} µs per _pushAll = ${share(allNs)} % of the ${BEAT_MS} ms beat`);
+console.log(`  nothing changed:     ${(sameNs / 1000).toFixed(1)} µs per _pushAll = ${share(sameNs)} % of the ${BEAT_MS} ms beat`);

@@ -1,0 +1,102 @@
+// MovingHeadController: the single owner of the live state (fixture records,
+// master, selection, stage order). Its methods are written one file per area;
+// each area file exports a plain object of methods (getters included) that is
+// added to the class at the bottom of this file.
+
+import {
+  ADDRS_KEY, AIM_KEY, BRIDGE_MAX_KEY, COUNT_KEY, DEFAULT_FIXTURES, DEFAULT_MODE, FLIP_KEY, LEGACY_MODES,
+  MAX_FIXTURES, MODE_KEY, MODES_KEY, MOUNT_KEY, ORDER_KEY, ORIENT_KEY, POS_KEY, isMode, newFixture,
+} from './fixture.js';
+import { localStore, sessionStore } from './store.js';
+import { realTime } from './time.js';
+import { loadInt } from './util.js';
+import { NullView } from './view.js';
+import { patchMethods } from './controller-patch.js';
+import { stateMethods } from './controller-state.js';
+import { lookMethods } from './controller-look.js';
+import { outputMethods } from './controller-output.js';
+import { logMethods } from './controller-log.js';
+
+/**
+ * A stored start address, read by the same rule as one typed in: rounded and
+ * capped at 512; anything below 1 or not a finite number is automatic.
+ */
+function storedAddr(v) {
+  if (typeof v !== 'number' || !Number.isFinite(v) || v < 1) return null;
+  return Math.min(512, Math.round(v));
+}
+
+function storedMode(v) {
+  const id = Object.hasOwn(LEGACY_MODES, v) ? LEGACY_MODES[v] : v;
+  return isMode(id) ? id : null;
+}
+
+export class MovingHeadController {
+  /**
+   * @param {object} [deps]
+   * @param {object} [deps.store] persistent store wrapper (store.js)
+   * @param {object} [deps.session] per-tab store wrapper
+   * @param {NullView} [deps.view] everything the controller draws goes through it
+   * @param {typeof realTime} [deps.time] clocks and timers
+   */
+  constructor({ store = localStore(), session = sessionStore(), view = new NullView(), time = realTime } = {}) {
+    this.store = store;
+    this.session = session;
+    this.view = view;
+    this.time = time;
+
+    // The command log and its counters come first: every later step may log.
+    this.logs = [];
+    this._logId = 0;
+    this._txCount = 0;
+    this._rxCount = 0;
+
+    this.count = loadInt(COUNT_KEY, DEFAULT_FIXTURES, 1, MAX_FIXTURES, store);
+    const mode = store.get(MODE_KEY);
+    this.mode = isMode(mode) ? mode : DEFAULT_MODE;
+
+    const list = (key) => store.getJSON(key, [], Array.isArray);
+    const modes = list(MODES_KEY);
+    const addrs = list(ADDRS_KEY);
+    const mounts = list(MOUNT_KEY);
+    const positions = list(POS_KEY);
+    const flips = list(FLIP_KEY);
+    const orients = list(ORIENT_KEY);
+    const aims = list(AIM_KEY);
+    const fixtures = [];
+    for (let i = 0; i < this.count; i++) {
+      fixtures.push(newFixture(
+        storedMode(modes[i]) ?? this.mode, storedAddr(addrs[i]), mounts[i], positions[i], flips[i], orients[i], aims[i],
+      ));
+    }
+
+    this.state = { fixtures, master: 255, connected: false, status: 'idle' };
+
+    const ceiling = parseInt(store.get(BRIDGE_MAX_KEY, ''), 10);
+    this.bridgeMax = ceiling > 0 ? ceiling : null;
+    this._loadNames?.();
+    this._loadRoom?.();
+    this._loadCamera?.();
+
+    this._txCache = [];
+    this._txFullAt = 0;
+    this._onWire = [];
+
+    this.selected = new Set();
+    this.order = this._normaliseOrder(list(ORDER_KEY));
+
+    this._lookTimer = null;
+    this._restoredLook = null;
+    this._restoreLook();
+
+    this._loadLibrary?.();
+    this._loadProgrammer?.();
+    this._initLive?.();
+  }
+}
+
+// Each area adds its methods; defineProperties (not Object.assign) so that
+// getters such as `frameEnd` and `configured` stay getters.
+for (const area of [patchMethods, stateMethods, lookMethods, outputMethods, logMethods]) {
+  Object.defineProperties(MovingHeadController.prototype, Object.getOwnPropertyDescriptors(area));
+}

@@ -1,0 +1,92 @@
+// The page's persistent store and its per-tab store, wrapped so that a
+// missing, malformed or unreadable value always reads as the caller's default
+// and a failed write (no storage, quota, privacy mode) never throws.
+
+/**
+ * Wraps a Storage-like object ({getItem, setItem, removeItem}); null stands
+ * for a store that cannot be reached at all.
+ * @param {Storage|null} backing
+ */
+export function makeStore(backing) {
+  /** {ok: false} when the store cannot be read; else {ok: true, value: text or null}. */
+  const read = (key) => {
+    try {
+      if (!backing) return { ok: false, value: null };
+      const value = backing.getItem(key);
+      return { ok: true, value: typeof value === 'string' ? value : null };
+    } catch {
+      return { ok: false, value: null };
+    }
+  };
+
+  const write = (fn) => {
+    try {
+      if (!backing) return false;
+      fn();
+      return true;
+    } catch {
+      return false;
+    }
+  };
+
+  return {
+    read,
+    /** The stored text, or def when missing or unreadable. */
+    get(key, def = null) {
+      const r = read(key);
+      return r.value === null ? def : r.value;
+    },
+    /**
+     * The stored JSON value, or def when missing, unreadable, not JSON, or
+     * (with a test) when the parsed value fails test.
+     */
+    getJSON(key, def = null, test = null) {
+      const text = read(key).value;
+      if (text === null) return def;
+      try {
+        const value = JSON.parse(text);
+        return test && !test(value) ? def : value;
+      } catch {
+        return def;
+      }
+    },
+    /** Stores String(value); false when the write failed. */
+    set(key, value) {
+      return write(() => backing.setItem(key, String(value)));
+    },
+    setJSON(key, value) {
+      return write(() => backing.setItem(key, JSON.stringify(value)));
+    },
+    remove(key) {
+      return write(() => backing.removeItem(key));
+    },
+    /** True when a value is stored under key (false when unreadable). */
+    has(key) {
+      return read(key).value !== null;
+    },
+  };
+}
+
+function browserStorage(name) {
+  try {
+    return globalThis[name] ?? null;
+  } catch {
+    // Touching the storage itself throws where the browser forbids it.
+    return null;
+  }
+}
+
+let local = null;
+let session = null;
+
+/** The page's persistent store (localStorage), one wrapper for the page's life. */
+export function localStore() {
+  local ??= makeStore(browserStorage('localStorage'));
+  return local;
+}
+
+/** The per-tab store (sessionStorage), cleared when the tab closes. */
+export function sessionStore() {
+  session ??= makeStore(browserStorage('sessionStorage'));
+  return session;
+}

@@ -1,0 +1,33 @@
+// Builds a controller on a memory store, a recording view and a virtual clock.
+
+import { MovingHeadController } from '../../js/controller.js';
+import { makeStore } from '../../js/store.js';
+import { VirtualClock } from './clock.js';
+import { MemoryStorage } from './storage.js';
+import { RecordingView } from './view.js';
+
+/**
+ * @param {object} [opts]
+ * @param {object} [opts.stored] key → value (objects are stored as JSON) written before construction
+ * @param {Storage} [opts.backing] a ready backing instead of a fresh MemoryStorage
+ * @param {boolean} [opts.connected] set state.connected after construction
+ */
+export function makeRig({ stored = {}, backing = null, connected = false } = {}) {
+  const storage = backing ?? new MemoryStorage();
+  if (!backing) {
+    for (const [k, v] of Object.entries(stored)) storage.setItem(k, typeof v === 'string' ? v : JSON.stringify(v));
+    storage.writes = [];
+  }
+  const clock = new VirtualClock();
+  const view = new RecordingView();
+  const c = new MovingHeadController({ store: makeStore(storage), session: makeStore(new MemoryStorage()), view, time: clock });
+  c.state.connected = connected;
+  // Every line handed to _send, in order, while _send itself still runs.
+  const sent = [];
+  const send = c._send;
+  c._send = (cmd) => {
+    sent.push(cmd);
+    send.call(c, cmd);
+  };
+  return { c, clock, view, storage, sent };
+}
