@@ -15,6 +15,7 @@ import { patchMethods } from './controller-patch.js';
 import { stateMethods } from './controller-state.js';
 import { lookMethods } from './controller-look.js';
 import { outputMethods } from './controller-output.js';
+import { readMethods } from './controller-read.js';
 import { logMethods } from './controller-log.js';
 
 /**
@@ -81,6 +82,12 @@ export class MovingHeadController {
     this._txCache = [];
     this._txFullAt = 0;
     this._onWire = [];
+    // The way out to the bridge (controller-output.js) and the boot fallback (controller-read.js).
+    this._writer = null;
+    this._outQ = [];
+    this._outIdx = new Map();
+    this._pumping = false;
+    this._bootTimer = null;
 
     this.selected = new Set();
     this.order = this._normaliseOrder(list(ORDER_KEY));
@@ -97,6 +104,6 @@ export class MovingHeadController {
 
 // Each area adds its methods; defineProperties (not Object.assign) so that
 // getters such as `frameEnd` and `configured` stay getters.
-for (const area of [patchMethods, stateMethods, lookMethods, outputMethods, logMethods]) {
+for (const area of [patchMethods, stateMethods, lookMethods, outputMethods, readMethods, logMethods]) {
   Object.defineProperties(MovingHeadController.prototype, Object.getOwnPropertyDescriptors(area));
 }
