@@ -1,1 +1,39 @@
-// placeholder until the bootstrap exists
+// The bootstrap: builds the one controller, mounts it once the document is
+// ready, and tells the loading splash how start-up went. The controller stays
+// reachable as `window.controller` (the console and end-to-end tests use it).
+
+import { MovingHeadController } from './controller.js';
+import { DomView } from './dom-view.js';
+
+// The inline start-up script in index.html provides this; a stand-in keeps
+// the bootstrap working if the page is opened without it.
+const boot = window.__rvBoot ?? { started() {}, fail(message) { console.error(message); } };
+
+const messageOf = (err) => (err ? String(err) : '');
+
+let controller = null;
+try {
+  controller = new MovingHeadController({ view: new DomView(document) });
+  window.controller = controller;
+  // A look changed in the last moments is written before the page goes.
+  window.addEventListener('pagehide', () => controller._flushLook());
+  window.addEventListener('beforeunload', () => controller._flushLook());
+} catch (err) {
+  console.error(err);
+  boot.fail(messageOf(err));
+}
+
+function mount() {
+  try {
+    controller.mount();
+    boot.started();
+  } catch (err) {
+    console.error(err);
+    boot.fail(messageOf(err));
+  }
+}
+
+if (controller) {
+  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', mount, { once: true });
+  else mount();
+}

@@ -17,6 +17,7 @@ import { lookMethods } from './controller-look.js';
 import { outputMethods } from './controller-output.js';
 import { readMethods } from './controller-read.js';
 import { logMethods } from './controller-log.js';
+import { shellMethods } from './controller-shell.js';
 
 /**
  * A stored start address, read by the same rule as one typed in: rounded and
@@ -104,6 +105,6 @@ export class MovingHeadController {
 
 // Each area adds its methods; defineProperties (not Object.assign) so that
 // getters such as `frameEnd` and `configured` stay getters.
-for (const area of [patchMethods, stateMethods, lookMethods, outputMethods, readMethods, logMethods]) {
+for (const area of [patchMethods, stateMethods, lookMethods, outputMethods, readMethods, logMethods, shellMethods]) {
   Object.defineProperties(MovingHeadController.prototype, Object.getOwnPropertyDescriptors(area));
 }

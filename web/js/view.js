@@ -35,4 +35,95 @@ export class NullView {
 
   /** Hides the busy chip. */
   hideBusy() {}
+
+  // ---- the shell ----
+
+  /** Finds the page's controls and wires them to the controller's operations (start-up step 1). */
+  bind(controller) {}
+
+  /** Marks the document with the mode, lights its button and hides the tab buttons not in tabs. */
+  renderMode(mode, tabs) {}
+
+  /** Fills the mode button whose hold is running (target), or none (null). */
+  renderHold(target) {}
+
+  /** The hint line beside the mode switch; '' clears it. */
+  renderHint(text) {}
+
+  /** Marks the open tab's rail button and shows its panel. */
+  renderTab(tab) {}
+
+  /** Folds or unfolds the side panel and sets the fold button's label and tooltip. */
+  renderCollapsed(collapsed) {}
+
+  /** Applies the dragged sizes {side?, vis?}; a missing one is the default. */
+  renderLayout(layout) {}
+
+  /** Applies the theme ("light" or "dark") and the theme button's tooltip and pressed state. */
+  renderTheme(theme) {}
+
+  /** The theme the page was painted with before start-up, or null. */
+  appliedTheme() {
+    return null;
+  }
+
+  /** The system's light/dark preference, or null when unknown. */
+  systemTheme() {
+    return null;
+  }
+
+  /** The fullscreen button's label, tooltip and pressed state for the document's state. */
+  renderFullscreen(on) {}
+
+  /** Asks the document to enter or leave fullscreen; a refusal rejects with its reason. */
+  setFullscreen(on) {
+    return Promise.reject(new Error('no display'));
+  }
+
+  /** Shows or hides the notice that this page has no serial port interface. */
+  showSerialNotice(shown) {}
+
+  // ---- link status (top bar, lost banner, diagnostics) ----
+
+  /** The status square, its word and the Connect/Disconnect label for {status}. */
+  renderStatus(link) {}
+
+  /** The diagnostics panel's link line: {text, tone} with tone muted, green, red or amber. */
+  renderLinkLine(line) {}
+
+  /** Shows the red lost-link banner while shown is true. */
+  renderLostBanner(shown) {}
+
+  /** Shows or hides the diagnostics panel (showing scrolls it into view). */
+  setDiagVisible(shown) {}
+
+  /**
+   * The diagnostics panel's inputs: {walkCh, walkValue, probeFixture, probeWheel, probeValue, probeStep}
+   * (walkCh as typed, the rest numbers; probeWheel "color" or "gobo"; probeFixture an index or null).
+   */
+  diagInputs() {
+    return { walkCh: '', walkValue: 0, probeFixture: null, probeWheel: 'color', probeValue: 0, probeStep: 4 };
+  }
+
+  /** The wheel probe's value and its text ("small head 1 · color ch 3"). */
+  showProbe(probe) {}
+
+  /** The wheel probe's fixture list from [{index, label}]; keeps the chosen fixture when keepSelected and still listed. */
+  renderProbeList(entries, keepSelected) {}
+
+  // ---- rig tab and console ----
+
+  /** (Re)builds the setup cards for count fixtures, keeping the ones that exist. */
+  buildFixtureCards(count) {}
+
+  /** The raw command box's text. */
+  rawCommand() {
+    return '';
+  }
+
+  /** Empties the raw command box. */
+  clearRawCommand() {}
+
+  /** Empties the command log's lines. */
+  clearLog() {}
 }
