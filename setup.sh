@@ -12,8 +12,9 @@ DEB_PACKAGES=(
   libgl-dev libgtest-dev libgmock-dev
   # the link parser's fuzz target (libFuzzer)
   clang libclang-rt-14-dev
-  # running the app and its end-to-end tests without a desktop
-  xvfb xauth fonts-dejavu-core
+  # running the app and its end-to-end tests without a desktop; a small
+  # window manager and the tools to minimise, close and inspect windows
+  xvfb xauth fonts-dejavu-core jwm xdotool wmctrl
   # browser-only end-to-end tests
   chromium
 )

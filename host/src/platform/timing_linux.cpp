@@ -53,15 +53,12 @@ void sleepUntil(MonoClock::time_point deadline) {
 
 bool raiseThreadPriority() {
   // The highest normal level, not real-time scheduling: a lower nice value
-  // for this thread alone, as low as the process may go (at most -10).
-  rlimit lim{};
-  int floor = 0;
-  if (getrlimit(RLIMIT_NICE, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY) {
-    floor = 20 - static_cast<int>(lim.rlim_cur);
-  }
+  // for this thread alone, at most -10. What is allowed is the kernel's call
+  // (RLIMIT_NICE, or CAP_SYS_NICE, which ignores that limit), so each level
+  // is tried from the highest down.
   const pid_t tid = static_cast<pid_t>(gettid());
-  for (int nice = floor < -10 ? -10 : floor; nice <= 0; ++nice) {
-    if (setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice) == 0) return nice < 0;
+  for (int nice = -10; nice < 0; ++nice) {
+    if (setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice) == 0) return true;
   }
   return false;
 }

@@ -1,0 +1,18 @@
+#pragma once
+// The managed state: one instance of each item for the life of the process,
+// made before the first window and reachable from every command and thread.
+// Each item carries its own lock or atomic; none is ever held with another.
+
+#include "clock.h"
+
+namespace rv {
+
+// The map of open serial ports. Filled by the serial area.
+struct Serial {};
+
+struct ManagedState {
+  Serial serial;
+  Clock clock;
+};
+
+}  // namespace rv

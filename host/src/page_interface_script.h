@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+namespace rv {
+
+// The script injected at document creation into the main world of a web
+// view: Qt's web channel client (kept private to the script) and the global
+// window.__rvHost built on it. windowLabel names the view's window.
+QString pageInterfaceScript(const QString& windowLabel);
+
+}  // namespace rv

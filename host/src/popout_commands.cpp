@@ -1,0 +1,15 @@
+#include "popout_commands.h"
+
+#include "commands.h"
+#include "windows.h"
+
+namespace rv {
+
+void registerPopoutCommands(CommandTable& table) {
+  table.add(QStringLiteral("popout_close"), RunOn::AtOnce, {}, [](const QJsonObject&) {
+    closePopouts();
+    return CommandOutcome::ok();
+  });
+}
+
+}  // namespace rv
