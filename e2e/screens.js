@@ -1,0 +1,100 @@
+#!/usr/bin/env node
+// Screenshots of the shell in the real desktop app, for looking at, not for
+// testing: Show, Program and Setup in the light and dark themes, with the
+// lost-link banner, with the diagnostics panel, and the stacked layout of a
+// small window. Writes PNG files into screens/ (git-ignored).
+//
+//   node e2e/screens.js            # host from $RAVELLE_DMX_BIN or build/ravelle-dmx
+
+import { mkdir } from 'node:fs/promises';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { delay, openSession, waitFor } from './lib/session.js';
+
+const OUT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../screens');
+
+// A rig with one of each kind, so every card and lamp shows.
+function setUpRig() {
+  const c = window.controller;
+  c.setCount(10);
+  ['small-9', 'small-9', 'medium-13', 'medium-13', 'lcb14c-8', 'lcb14c-8', 'slimpar64-8', 'par12x12l-11', 'geyser-p7',
+    'bubblehaze-4'].forEach((mode, i) => c.setFixtureMode(i, mode));
+  const looks = [
+    { color: 'Red', dimmer: 255 }, { color: 'Blue', dimmer: 200 }, { color: 'Green', dimmer: 255 },
+    { color: 'Yellow', dimmer: 90 }, { color: 'Purple', dimmer: 255 }, { color: 'Orange', dimmer: 0 },
+    { color: 'Lt blue', dimmer: 255 }, { color: 'Pink', dimmer: 180 }, { color: 'White', dimmer: 60 }, { haze: 70 },
+  ];
+  looks.forEach((look, i) => c._setAttrs(i, look));
+  c.setMaster(217);
+  c.onClearLog();
+  for (const [dir, text] of [
+    ['sys', 'Ready (ui v5-scenes). Connect your Arduino to begin.'],
+    ['tx', '→ ?'],
+    ['rx', '← ravelle-bridge 1.2 max=512'],
+    ['tx', '→ Z97'],
+    ['tx', '→ B1:128,128,15,0,255,255,0,0,0'],
+    ['rx', '← ok'],
+    ['err', '! No reply within 2s. The port is open but the board is silent — check the DMX shield is not on pins 0/1 (TX/RX), and that the bridge sketch is flashed.'],
+    ['sys', 'Theme: dark.'],
+  ]) c._addLog(dir, text);
+}
+
+function setState({ theme, mode, tab, lost = false, diag = false }) {
+  const c = window.controller;
+  c.setTheme(theme);
+  // The page's own operations, without the hold: a screenshot is not an operator.
+  c.setUiMode(mode);
+  if (tab) c.setTab(tab);
+  c.view.renderStatus({ status: lost ? 'lost' : 'idle' });
+  c.view.renderLostBanner(lost);
+  c.view.setDiagVisible(diag);
+}
+
+const SHOTS = [
+  ['show', { mode: 'show' }],
+  ['program', { mode: 'program', tab: 'console' }],
+  ['setup', { mode: 'setup', tab: 'setup' }],
+  ['lost', { mode: 'show', lost: true }],
+  ['diagnostics', { mode: 'setup', tab: 'console', diag: true }],
+];
+
+async function main() {
+  await mkdir(OUT, { recursive: true });
+  const cleanups = [];
+  const context = { name: 'screens', after: (fn) => cleanups.push(fn), diagnostic: () => {} };
+  try {
+    const session = await openSession(context);
+    const app = await session.startApp();
+    const { page } = app;
+    await waitFor(() => page.evaluate(() => 'ready' in document.documentElement.dataset), { what: 'the shell' });
+    await page.evaluate(setUpRig);
+    const written = [];
+    const shoot = async (name) => {
+      await delay(300);
+      const file = path.join(OUT, `${name}.png`);
+      await page.screenshot({ path: file });
+      written.push(file);
+    };
+    for (const theme of ['light', 'dark']) {
+      for (const [name, state] of SHOTS) {
+        await page.evaluate(setState, { theme, ...state });
+        await shoot(`${name}-${theme}`);
+      }
+    }
+    await page.setViewport({ width: 1000, height: 660 });
+    for (const theme of ['light', 'dark']) {
+      await page.evaluate(setState, { theme, mode: 'setup', tab: 'setup' });
+      await shoot(`stacked-${theme}`);
+    }
+    await app.quit();
+    console.log(written.join('\n'));
+  } finally {
+    for (const fn of cleanups.reverse()) await fn();
+  }
+}
+
+main().catch((err) => {
+  console.error(err);
+  process.exitCode = 1;
+});

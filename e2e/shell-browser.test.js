@@ -1,0 +1,170 @@
+// The page in a plain browser (Debian's Chromium, no desktop host), served
+// over http as a web server would: it starts, says when there is no serial
+// port interface, keeps the desktop-only parts hidden, and turns the splash
+// into the failure text when a script cannot load.
+
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+import puppeteer from 'puppeteer-core';
+
+import { serveFolder } from './lib/static-server.js';
+import { waitFor } from './lib/session.js';
+
+const WEB = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../web');
+const CHROMIUM = process.env.CHROMIUM_BIN ?? '/usr/bin/chromium';
+const NOTICE = "This browser doesn't support Web Serial. Use Chrome or Edge on desktop to connect to the Arduino. "
+  + 'You can still preview looks here.';
+
+let server;
+let browser;
+
+before(async () => {
+  server = await serveFolder(WEB);
+  browser = await puppeteer.launch({
+    executablePath: CHROMIUM,
+    headless: true,
+    // Chromium will not sandbox as root.
+    args: process.getuid?.() === 0 ? ['--no-sandbox'] : [],
+  });
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+/**
+ * Opens the page in a fresh browser context; `serial` false takes the serial
+ * port interface away before any page script runs.
+ */
+async function openPage({ serial }) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.setViewport({ width: 1440, height: 900 });
+  const errors = [];
+  page.on('pageerror', (err) => errors.push(err.message));
+  await page.evaluateOnNewDocument((keep) => {
+    if (!keep) {
+      delete Navigator.prototype.serial;
+    } else if (!('serial' in navigator)) {
+      Object.defineProperty(Navigator.prototype, 'serial', { get: () => ({}), configurable: true });
+    }
+  }, serial);
+  return { context, page, errors };
+}
+
+const shown = (page, selector) => page.$eval(selector, (el) => getComputedStyle(el).display !== 'none');
+
+test('without Web Serial the page starts, shows the notice and keeps desktop parts hidden', async () => {
+  const { context, page, errors } = await openPage({ serial: false });
+  try {
+    await page.goto(server.url);
+    await waitFor(() => page.evaluate(() => 'ready' in document.documentElement.dataset), { what: 'the shell' });
+    assert.equal(await shown(page, '#serial-notice'), true);
+    assert.equal(await page.$eval('#serial-notice', (el) => el.textContent), NOTICE);
+    assert.equal(await page.$('#splash'), null, 'the splash is gone once the page is up');
+    assert.equal(await page.evaluate(() => window.controller.logs[0].text),
+      'Ready (ui v5-scenes). Connect your Arduino to begin.');
+    assert.equal(await page.$eval('#link-word', (el) => el.textContent), 'Not connected');
+    assert.equal(await page.$eval('#connect-btn', (el) => el.textContent), 'Connect');
+
+    const hidden = await page.evaluate(() => {
+      const probe = document.createElement('button');
+      probe.dataset.desktop = '';
+      document.body.append(probe);
+      return getComputedStyle(probe).display === 'none';
+    });
+    assert.equal(hidden, true, 'a desktop-only part stays hidden');
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('with a serial port interface there is no notice', async () => {
+  const { context, page, errors } = await openPage({ serial: true });
+  try {
+    await page.goto(server.url);
+    await waitFor(() => page.evaluate(() => 'ready' in document.documentElement.dataset), { what: 'the shell' });
+    assert.equal(await shown(page, '#serial-notice'), false);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('a script that cannot load turns the splash into the failure text', async () => {
+  const { context, page } = await openPage({ serial: true });
+  try {
+    await page.setRequestInterception(true);
+    page.on('request', (req) => {
+      if (req.url().endsWith('/js/dom-view.js')) req.respond({ status: 404, body: 'not found' });
+      else req.continue();
+    });
+    await page.goto(server.url);
+    const text = await waitFor(() => page.evaluate(() => {
+      const splash = document.getElementById('splash');
+      return splash && !splash.hidden && splash.classList.contains('is-failed') ? splash.textContent.trim() : null;
+    }), { what: 'the failure text' });
+    assert.match(text, /^Ravelle DMX\s+The app could not start — could not load js\/app\.js\. Press Ctrl\+Shift\+I to see why, or restart the app\.$/);
+    assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('app')).visibility), 'hidden');
+  } finally {
+    await context.close();
+  }
+});
+
+test('the Rig tab patches the rig, and the master fader follows the keyboard', async () => {
+  const { context, page, errors } = await openPage({ serial: true });
+  try {
+    await page.goto(server.url);
+    await waitFor(() => page.evaluate(() => 'ready' in document.documentElement.dataset), { what: 'the shell' });
+    assert.equal(await page.evaluate(() => window.controller.tab), 'setup', 'a fresh start opens the Rig tab');
+
+    await page.click('#count', { clickCount: 3 });
+    await page.keyboard.type('3');
+    await page.keyboard.press('Enter');
+    await waitFor(async () => (await page.$$('#cards .setup-card')).length === 3, { what: 'three setup cards' });
+    assert.equal(await page.$eval('#summary', (el) => el.textContent), '3 fixtures (3 × Small head — 9 ch) · frame 1–27');
+
+    await page.select('#cards .setup-card:nth-child(3) .card-mode', 'bubblehaze-4');
+    await waitFor(async () => (await page.$eval('#cards .setup-card:nth-child(3) .card-name', (el) => el.textContent)) === 'Hazer 3',
+      { what: 'the third card to be a hazer' });
+    const grouped = await page.$$eval('#all-mode optgroup', (groups) => groups.map((g) => g.label));
+    assert.deepEqual(grouped, ['Heads', 'Bars', 'Pars', 'Foggers', 'Hazers']);
+
+    // Pin fixture 2 into fixture 1's block: both cards warn, the summary turns red.
+    await page.click('#cards .setup-card:nth-child(2) .card-addr');
+    await page.keyboard.type('5');
+    await page.keyboard.press('Enter');
+    const card = (n) => page.$eval(`#cards .setup-card:nth-child(${n})`, (el) => ({
+      warn: el.classList.contains('is-warn'),
+      range: el.querySelector('.addr-range').textContent,
+      tip: el.querySelector('.card-addr').title,
+      box: el.querySelector('.card-addr').value,
+    }));
+    await waitFor(async () => (await card(2)).warn, { what: 'the overlap warning' });
+    assert.deepEqual(await card(1), {
+      warn: true, range: '⚠ ch 1–9 (auto)', box: '',
+      tip: 'This fixture overlaps another fixture’s channel range — fix the addresses.',
+    });
+    assert.deepEqual(await card(2), {
+      warn: true, range: '⚠ ch 5–13', box: '5',
+      tip: 'This fixture overlaps another fixture’s channel range — fix the addresses.',
+    });
+    assert.deepEqual(await card(3), {
+      warn: false, range: 'ch 14–17 (auto)', box: '', tip: 'DMX start address set on the fixture. Blank = auto.',
+    });
+    assert.equal(await page.$eval('#summary', (el) => el.classList.contains('is-warn')), true);
+    assert.equal(await page.$eval('#summary', (el) => getComputedStyle(el).fontWeight), '700');
+
+    await page.focus('#master');
+    for (let n = 0; n < 127; n++) await page.keyboard.press('ArrowDown');
+    assert.equal(await page.$eval('#master-pct', (el) => el.textContent), '50%');
+    assert.equal(await page.evaluate(() => window.controller.state.master), 128);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
