@@ -15,6 +15,8 @@ DEB_PACKAGES=(
   # running the app and its end-to-end tests without a desktop; a small
   # window manager and the tools to minimise, close and inspect windows
   xvfb xauth fonts-dejavu-core jwm xdotool wmctrl
+  # talking to the virtual bridge's control socket by hand
+  socat
   # browser-only end-to-end tests
   chromium
 )
