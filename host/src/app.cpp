@@ -10,6 +10,9 @@
 #include "platform/quit_signals.h"
 #include "platform/single_instance.h"
 #include "popout_commands.h"
+#include "port_watcher.h"
+#include "serial_commands.h"
+#include "serial_ports.h"
 #include "web_profile.h"
 #include "windows.h"
 
@@ -59,17 +62,18 @@ int fatalStop(const QString& message) {
 // is taken down in the reverse order by shutDown().
 class Host : public QObject {
  public:
-  Host() : commands_(workers_) {}
+  Host() : commands_(workers_), state_(events_), portFolder_(virtualPortFolder()) {}
 
   // The command table: each area adds its own commands.
   void registerCommands() {
+    registerSerialCommands(commands_, state_.serial, portFolder_);
     registerClockCommands(commands_, state_.clock);
     registerPopoutCommands(commands_);
   }
 
   // Set-up on the window thread, before the event loop runs: the main
   // window, (the system settings and the window's placement, from their own
-  // areas), showing it, the beat thread (then the port watcher). Empty when
+  // areas), showing it, the beat thread, then the port watcher. Empty when
   // it went well, else the text of the fatal stop.
   QString setUp() {
     const auto config = findWindowConfig(QStringLiteral("main"));
@@ -79,6 +83,11 @@ class Host : public QObject {
     mainWindow_ = std::make_unique<MainWindow>(*config, *profile_);
     QWebEnginePage& page = mainWindow_->page();
     attachPageInterface(page, config->label, commands_, events_);
+    bindPortsToPage(page, config->label);
+    // A reload replaces the page's document; a refused navigation (a web link
+    // sent to the browser) keeps it, and its ports with it.
+    connect(&mainWindow_->page(), &AppPage::navigationAccepted, this,
+            [this, label = config->label] { state_.serial.closeOwnedBy(label); });
     mainWindow_->page().openWindow = [this] { return openPopout(); };
     connect(mainWindow_.get(), &MainWindow::closed, this, [] {
       closePopouts();
@@ -94,6 +103,12 @@ class Host : public QObject {
     mainWindow_->activateWindow();
 
     if (!state_.clock.start(clockTickSender(events_))) return QStringLiteral("could not start the beat thread");
+
+    portWatcher_ = std::make_unique<PortWatcher>([folder = portFolder_] { return listPorts(folder); },
+                                                 portListSender(events_));
+    // Without it ports still open and close; only plugging in and out goes
+    // unnoticed, so the program carries on.
+    if (!portWatcher_->start()) std::fprintf(stderr, "could not start the port watcher\n");
     return {};
   }
 
@@ -107,12 +122,14 @@ class Host : public QObject {
   }
 
   void shutDown() {
+    portWatcher_.reset();
     state_.clock.stop();
     closePopouts();
     mainWindow_.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // Commands still running get a moment to end; their answers go nowhere.
     workers_.waitForDone(3000);
+    state_.serial.closeAll();
     // Deleting the profile after its pages writes out the page's local store.
     profile_.reset();
   }
@@ -129,6 +146,7 @@ class Host : public QObject {
     auto* window = new PopoutWindow(label, *profile_);
     QWebEnginePage& page = window->page();
     attachPageInterface(page, label, commands_, events_);
+    bindPortsToPage(page, label);
     connect(&page, &QWebEnginePage::geometryChangeRequested, window, [window](const QRect& geometry) {
       if (geometry.width() > 0 && geometry.height() > 0) window->resize(geometry.size());
       if (geometry.x() != 0 || geometry.y() != 0) window->move(geometry.topLeft());
@@ -145,10 +163,18 @@ class Host : public QObject {
     return &page;
   }
 
+  // A port belongs to the page that opened it: when the page goes, its ports
+  // close, so the next page finds them free instead of held by nobody.
+  void bindPortsToPage(QWebEnginePage& page, const QString& label) {
+    connect(&page, &QObject::destroyed, this, [this, label] { state_.serial.closeOwnedBy(label); });
+  }
+
   EventBus events_;
   QThreadPool workers_;
   CommandTable commands_;
   ManagedState state_;
+  const QString portFolder_;
+  std::unique_ptr<PortWatcher> portWatcher_;
   std::unique_ptr<QWebEngineProfile> profile_;
   std::unique_ptr<MainWindow> mainWindow_;
 };

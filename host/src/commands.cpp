@@ -2,6 +2,7 @@
 
 #include <QThreadPool>
 
+#include <atomic>
 #include <cmath>
 #include <exception>
 #include <optional>
@@ -55,6 +56,11 @@ CommandOutcome guarded(const QString& name, Fn&& body) {
 
 }  // namespace
 
+std::uint64_t nextCallNumber() {
+  static std::atomic<std::uint64_t> count{0};
+  return ++count;
+}
+
 QString checkArguments(const QString& command, const QJsonValue& args, const QList<ArgSpec>& specs) {
   // No arguments at all (undefined or null on the page) reads as an empty set.
   if (!args.isObject() && !args.isNull() && !args.isUndefined()) {
@@ -76,6 +82,11 @@ QString checkArguments(const QString& command, const QJsonValue& args, const QLi
 CommandTable::CommandTable(QThreadPool& workers) : workers_(workers) {}
 
 void CommandTable::add(const QString& name, RunOn runOn, QList<ArgSpec> args, JsonCommand body) {
+  addWithCaller(name, runOn, std::move(args),
+                [body = std::move(body)](const QJsonObject& obj, const Caller&) { return body(obj); });
+}
+
+void CommandTable::addWithCaller(const QString& name, RunOn runOn, QList<ArgSpec> args, CallerJsonCommand body) {
   insert(name, Entry{runOn, std::move(args), std::nullopt, std::move(body), {}});
 }
 
@@ -124,8 +135,8 @@ void CommandTable::call(const CommandCall& call, CommandReply reply) const {
       reply(CommandOutcome::fail(problem));
       return;
     }
-    run = [body = entry.jsonBody, obj = args->toObject(), name] {
-      return guarded(name, [&] { return body(obj); });
+    run = [body = entry.jsonBody, obj = args->toObject(), caller = call.caller, name] {
+      return guarded(name, [&] { return body(obj, caller); });
     };
   }
 

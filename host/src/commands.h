@@ -15,6 +15,7 @@
 #include <QList>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <variant>
@@ -51,15 +52,30 @@ struct RawHeader {
   QString missingError;
 };
 
-// One call as it arrived from a page: JSON arguments or a raw byte body, and
-// the request headers (names in lower case).
+// Who made a call: the label of the window whose page made it, and the
+// call's number in the order calls arrived (0 when not known).
+struct Caller {
+  QString window;
+  std::uint64_t arrived = 0;
+};
+
+// Numbers calls as they arrive from the pages, from 1. Something that must be
+// ordered against calls (a page being replaced) takes a number too: a call
+// numbered lower arrived before it.
+std::uint64_t nextCallNumber();
+
+// One call as it arrived from a page: JSON arguments or a raw byte body, the
+// request headers (names in lower case), and who made it.
 struct CommandCall {
   QString name;
   std::variant<QJsonValue, QByteArray> body = QJsonValue(QJsonObject());
   QHash<QString, QString> headers;
+  Caller caller = {};
 };
 
 using JsonCommand = std::function<CommandOutcome(const QJsonObject& args)>;
+// For commands whose effect belongs to the calling page (a port it opened).
+using CallerJsonCommand = std::function<CommandOutcome(const QJsonObject& args, const Caller& caller)>;
 using RawCommand = std::function<CommandOutcome(const QByteArray& body, const QString& header)>;
 using CommandReply = std::function<void(const CommandOutcome&)>;
 
@@ -72,6 +88,7 @@ class CommandTable {
   // The body runs only after every listed argument is present with its type;
   // extra members are ignored.
   void add(const QString& name, RunOn runOn, QList<ArgSpec> args, JsonCommand body);
+  void addWithCaller(const QString& name, RunOn runOn, QList<ArgSpec> args, CallerJsonCommand body);
   void addRaw(const QString& name, RunOn runOn, RawHeader header, RawCommand body);
 
   bool contains(const QString& name) const { return commands_.contains(name); }
@@ -85,7 +102,7 @@ class CommandTable {
     RunOn runOn;
     QList<ArgSpec> args;
     std::optional<RawHeader> rawHeader;
-    JsonCommand jsonBody;
+    CallerJsonCommand jsonBody;
     RawCommand rawBody;
   };
 

@@ -27,8 +27,8 @@ std::optional<QByteArray> bytesOf(const QString& latin1) {
 
 }  // namespace
 
-HostChannel::HostChannel(const CommandTable& commands, EventBus& events, QObject* parent)
-    : QObject(parent), commands_(commands) {
+HostChannel::HostChannel(const CommandTable& commands, EventBus& events, QString windowLabel, QObject* parent)
+    : QObject(parent), commands_(commands), windowLabel_(std::move(windowLabel)) {
   connect(&events, &EventBus::delivered, this, &HostChannel::event);
 }
 
@@ -36,6 +36,7 @@ void HostChannel::invoke(const QString& id, const QString& name, bool raw, const
                          const QJsonObject& headers) {
   CommandCall call;
   call.name = name;
+  call.caller = {windowLabel_, nextCallNumber()};
   for (auto it = headers.constBegin(); it != headers.constEnd(); ++it) {
     if (it->isString()) call.headers.insert(it.key().toLower(), it->toString());
   }
@@ -72,7 +73,7 @@ void HostChannel::invoke(const QString& id, const QString& name, bool raw, const
 void attachPageInterface(QWebEnginePage& page, const QString& windowLabel, const CommandTable& commands,
                          EventBus& events) {
   auto* channel = new QWebChannel(&page);
-  channel->registerObject(QStringLiteral("host"), new HostChannel(commands, events, channel));
+  channel->registerObject(QStringLiteral("host"), new HostChannel(commands, events, windowLabel, channel));
   page.setWebChannel(channel);
 
   QWebEngineScript script;

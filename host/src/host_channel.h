@@ -17,7 +17,8 @@ class EventBus;
 class HostChannel : public QObject {
   Q_OBJECT
  public:
-  HostChannel(const CommandTable& commands, EventBus& events, QObject* parent = nullptr);
+  // Calls are made on behalf of the window labelled `windowLabel`.
+  HostChannel(const CommandTable& commands, EventBus& events, QString windowLabel = {}, QObject* parent = nullptr);
 
   // raw tells a raw body (a Latin-1 string: byte n is char code n) from JSON
   // arguments (the JSON text of the argument object).
@@ -31,6 +32,7 @@ class HostChannel : public QObject {
 
  private:
   const CommandTable& commands_;
+  const QString windowLabel_;
 };
 
 // Gives a page the page interface: a web channel carrying its HostChannel,

@@ -4,13 +4,15 @@
 // Each item carries its own lock or atomic; none is ever held with another.
 
 #include "clock.h"
+#include "serial_service.h"
 
 namespace rv {
 
-// The map of open serial ports. Filled by the serial area.
-struct Serial {};
+class EventBus;
 
 struct ManagedState {
+  explicit ManagedState(EventBus& events) : serial(events) {}
+
   Serial serial;
   Clock clock;
 };

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QVBoxLayout>
+#include <QWebEngineFullScreenRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
@@ -39,6 +40,23 @@ void prepare(QWebEnginePage& page, const QColor& background) {
   page.setBackgroundColor(background);
   // Lets the page bring its pop-out to the front.
   page.settings()->setAttribute(QWebEngineSettings::AllowWindowActivationFromJavaScript, true);
+  page.settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
+}
+
+// The page's fullscreen requests (its Fullscreen button, Escape to leave)
+// take the whole window with them; leaving puts it back as it was.
+void followFullScreenRequests(QWebEnginePage& page, QWidget& window) {
+  QObject::connect(&page, &QWebEnginePage::fullScreenRequested, &window,
+                   [&window, before = Qt::WindowStates()](QWebEngineFullScreenRequest request) mutable {
+                     request.accept();
+                     if (request.toggleOn()) {
+                       if (!window.isFullScreen()) before = window.windowState();
+                       window.showFullScreen();
+                     } else {
+                       window.setWindowState(before & ~Qt::WindowFullScreen);
+                       window.show();
+                     }
+                   });
 }
 
 }  // namespace
@@ -51,7 +69,11 @@ std::optional<WindowConfig> findWindowConfig(const QString& label) {
 }
 
 bool AppPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
-  if (!isMainFrame || isPageUrl(url)) return true;
+  if (!isMainFrame) return true;
+  if (isPageUrl(url)) {
+    emit navigationAccepted();
+    return true;
+  }
   const bool webLink = url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http");
   if (webLink && type == NavigationTypeLinkClicked) QDesktopServices::openUrl(url);
   return false;
@@ -65,6 +87,7 @@ MainWindow::MainWindow(const WindowConfig& config, QWebEngineProfile& profile)
   setWindowTitle(config.title);
   setBackground(*this, config.background);
   prepare(*page_, config.background);
+  followFullScreenRequests(*page_, *this);
   view_->setPage(page_);
   setCentralWidget(view_);
   resize(config.innerSize);
@@ -98,6 +121,7 @@ PopoutWindow::PopoutWindow(const QString& label, QWebEngineProfile& profile)
   setMinimumSize(kPopoutMinimumSize);
   setBackground(*this, kPopoutBackground);
   prepare(*page_, kPopoutBackground);
+  followFullScreenRequests(*page_, *this);
   view_->setPage(page_);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

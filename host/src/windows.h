@@ -41,6 +41,11 @@ class AppPage : public QWebEnginePage {
   // page, or null to refuse.
   std::function<QWebEnginePage*()> openWindow;
 
+ signals:
+  // A navigation of the page itself was let through (a reload included): the
+  // document that made it is on its way out. A refused one changes nothing.
+  void navigationAccepted();
+
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
   QWebEnginePage* createWindow(WebWindowType type) override;

@@ -54,7 +54,7 @@ bool readLine(int fd, std::string& pending, std::string& line, std::chrono::mill
 }
 
 std::unique_ptr<BridgeSim> BridgeSim::start(const std::string& binary, const std::vector<std::string>& extraArgs,
-                                            std::string& error) {
+                                            std::string& error, bool registered) {
   auto sim = std::make_unique<BridgeSim>();
   char folder[] = "/tmp/ravelle-link-test-XXXXXX";
   if (!::mkdtemp(folder)) {
@@ -63,8 +63,9 @@ std::unique_ptr<BridgeSim> BridgeSim::start(const std::string& binary, const std
   }
   sim->folder_ = folder;
 
-  std::vector<std::string> args = {binary, "--no-register", "--ports-dir", sim->folder_ + "/ports",
-                                   "--control", sim->folder_ + "/control.sock"};
+  std::vector<std::string> args = {binary, "--ports-dir", sim->folder_ + "/ports", "--control",
+                                   sim->folder_ + "/control.sock"};
+  if (!registered) args.push_back("--no-register");
   args.insert(args.end(), extraArgs.begin(), extraArgs.end());
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());

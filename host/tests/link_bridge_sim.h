@@ -25,16 +25,19 @@ struct AppliedCommand {
 
 class BridgeSim {
  public:
-  // Starts the sim from `binary` with --no-register in a fresh temporary
-  // folder, plus `extraArgs`. Null with `error` set when it did not come up.
+  // Starts the sim from `binary` in a fresh temporary folder, plus
+  // `extraArgs`: with --no-register, or, when `registered`, registered in the
+  // folder's ports/ (portsDir()) as the app would find it. Null with `error`
+  // set when it did not come up.
   static std::unique_ptr<BridgeSim> start(const std::string& binary, const std::vector<std::string>& extraArgs,
-                                          std::string& error);
+                                          std::string& error, bool registered = false);
   BridgeSim() = default;  // not running; start() makes a running one
   ~BridgeSim();  // asks it to quit, then makes sure it has
   BridgeSim(const BridgeSim&) = delete;
   BridgeSim& operator=(const BridgeSim&) = delete;
 
   const std::string& path() const { return path_; }  // the pty the host opens
+  std::string portsDir() const { return folder_ + "/ports"; }
 
   // One control command; its JSON reply (empty when the sim did not answer).
   QJsonObject command(const std::string& line);

@@ -4,6 +4,7 @@
 // browser there is no page interface and it does nothing.
 
 import { createClockHook } from './clock-hook.js';
+import { installHostSerial } from './host-serial.js';
 
 function installClock(host) {
   window.__rvClock = createClockHook({
@@ -24,8 +25,9 @@ function installPopoutClose(host) {
 
 const host = window.__rvHost;
 if (host) {
-  // One installer per hook; the serial port interface and the other
-  // desktop hooks are added here beside these.
+  // One installer per hook; the other desktop hooks are added here beside
+  // these.
+  installHostSerial(host);
   installClock(host);
   installPopoutClose(host);
 }
