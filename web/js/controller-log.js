@@ -1,5 +1,5 @@
 // The shared command log: every area writes to it, the Console shows it and
-// the link line counts its replies.
+// the link line (controller-link.js) counts its replies.
 
 /** How many entries the log keeps; older ones are dropped. */
 const LOG_MAX = 200;
@@ -20,15 +20,5 @@ export const logMethods = {
       this._updateLink();
     }
     return entry;
-  },
-
-  /** Hands the link line's facts to the view. */
-  _updateLink() {
-    this.view.renderLink({
-      status: this.state.status,
-      connected: this.state.connected,
-      sent: this._txCount,
-      replies: this._rxCount,
-    });
   },
 };

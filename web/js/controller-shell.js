@@ -114,7 +114,7 @@ export const shellMethods = {
 
   /** True when the page has a serial port interface (the browser's, or the host's). */
   _hasSerialApi() {
-    return Boolean(globalThis.navigator?.serial);
+    return Boolean(this.serial);
   },
 
   // ---- modes ----

@@ -18,6 +18,8 @@ import { outputMethods } from './controller-output.js';
 import { readMethods } from './controller-read.js';
 import { logMethods } from './controller-log.js';
 import { shellMethods } from './controller-shell.js';
+import { linkMethods } from './controller-link.js';
+import { diagMethods } from './controller-diag.js';
 
 /**
  * A stored start address, read by the same rule as one typed in: rounded and
@@ -40,8 +42,12 @@ export class MovingHeadController {
    * @param {object} [deps.session] per-tab store wrapper
    * @param {NullView} [deps.view] everything the controller draws goes through it
    * @param {typeof realTime} [deps.time] clocks and timers
+   * @param {object|null} [deps.serial] the serial port interface (Web Serial's, or the host's); null for none
    */
-  constructor({ store = localStore(), session = sessionStore(), view = new NullView(), time = realTime } = {}) {
+  constructor({
+    store = localStore(), session = sessionStore(), view = new NullView(), time = realTime,
+    serial = globalThis.navigator?.serial ?? null,
+  } = {}) {
     this.store = store;
     this.session = session;
     this.view = view;
@@ -89,6 +95,8 @@ export class MovingHeadController {
     this._outIdx = new Map();
     this._pumping = false;
     this._bootTimer = null;
+    this.serial = serial;
+    this._initLink();
 
     this.selected = new Set();
     this.order = this._normaliseOrder(list(ORDER_KEY));
@@ -105,6 +113,8 @@ export class MovingHeadController {
 
 // Each area adds its methods; defineProperties (not Object.assign) so that
 // getters such as `frameEnd` and `configured` stay getters.
-for (const area of [patchMethods, stateMethods, lookMethods, outputMethods, readMethods, logMethods, shellMethods]) {
+for (const area of [
+  patchMethods, stateMethods, lookMethods, outputMethods, readMethods, logMethods, shellMethods, linkMethods, diagMethods,
+]) {
   Object.defineProperties(MovingHeadController.prototype, Object.getOwnPropertyDescriptors(area));
 }

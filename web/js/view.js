@@ -105,7 +105,7 @@ export class NullView {
     return { walkCh: '', walkValue: 0, probeFixture: null, probeWheel: 'color', probeValue: 0, probeStep: 4 };
   }
 
-  /** The wheel probe's value and its text ("small head 1 · color ch 3"). */
+  /** The wheel probe's value and its text ("head 1 · color ch 3"). */
   showProbe(probe) {}
 
   /** The wheel probe's fixture list from [{index, label}]; keeps the chosen fixture when keepSelected and still listed. */
