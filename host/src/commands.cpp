@@ -67,13 +67,13 @@ QString checkArguments(const QString& command, const QJsonValue& args, const QLi
     return QStringLiteral("%1: the arguments must be a JSON object").arg(command);
   }
   const QJsonObject obj = args.toObject();
-  for (const ArgSpec& spec : specs) {
-    const auto it = obj.constFind(spec.name);
+  for (const ArgSpec& arg : specs) {
+    const auto it = obj.constFind(arg.name);
     if (it == obj.constEnd()) {
-      return QStringLiteral("%1: missing argument \"%2\"").arg(command, spec.name);
+      return QStringLiteral("%1: missing argument \"%2\"").arg(command, arg.name);
     }
-    if (!fits(*it, spec.type)) {
-      return QStringLiteral("%1: argument \"%2\" must be %3").arg(command, spec.name, typeName(spec.type));
+    if (!fits(*it, arg.type)) {
+      return QStringLiteral("%1: argument \"%2\" must be %3").arg(command, arg.name, typeName(arg.type));
     }
   }
   return {};

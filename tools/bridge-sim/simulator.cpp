@@ -301,12 +301,12 @@ void Simulator::schedulePacing() {
 }
 
 void Simulator::armTimer(int fd, std::optional<MonoTime> at) {
-  itimerspec spec{};
+  itimerspec when{};
   if (at) {
-    spec.it_value = toTimespec(*at);
-    if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0) spec.it_value.tv_nsec = 1;
+    when.it_value = toTimespec(*at);
+    if (when.it_value.tv_sec == 0 && when.it_value.tv_nsec == 0) when.it_value.tv_nsec = 1;
   }
-  timerfd_settime(fd, at ? TFD_TIMER_ABSTIME : 0, &spec, nullptr);
+  timerfd_settime(fd, at ? TFD_TIMER_ABSTIME : 0, &when, nullptr);
 }
 
 void Simulator::publish(const AppliedCommand& applied) {
