@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -42,6 +44,9 @@ struct CommandCase {
   std::vector<std::pair<int, int>> channels;  // channel -> value afterwards (all start at 7)
   int frame;                                  // frame afterwards (starts at 512)
 };
+
+// Test listings show the case by its name rather than as raw bytes.
+void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
 
 class FirmwareCommands : public ::testing::TestWithParam<CommandCase> {};
 

@@ -2,6 +2,8 @@
 // and leaving nothing behind when it is stopped.
 
 #include <gtest/gtest.h>
+
+#include <ostream>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -173,6 +175,9 @@ struct StopCase {
   const char* name;
   int signal;  // 0: the quit command
 };
+
+// Test listings show the case by its name rather than as raw bytes.
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
 
 class LifecycleStop : public ::testing::TestWithParam<StopCase> {};
 

@@ -2,6 +2,8 @@
 // the writer, and bytes lost or damaged on the line.
 
 #include <gtest/gtest.h>
+
+#include <ostream>
 #include <poll.h>
 #include <unistd.h>
 
@@ -108,6 +110,9 @@ struct LineNoiseCase {
   int minBlackouts;
   int maxBlackouts;
 };
+
+// Test listings show the case by its name rather than as raw bytes.
+void PrintTo(const LineNoiseCase& c, std::ostream* os) { *os << c.name; }
 
 class SerialLineNoise : public ::testing::TestWithParam<LineNoiseCase> {};
 
