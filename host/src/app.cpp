@@ -7,6 +7,7 @@
 #include "managed_state.h"
 #include "page_scheme.h"
 #include "platform/app_dirs.h"
+#include "platform/port_changes.h"
 #include "platform/quit_signals.h"
 #include "platform/single_instance.h"
 #include "popout_commands.h"
@@ -104,8 +105,14 @@ class Host : public QObject {
 
     if (!state_.clock.start(clockTickSender(events_))) return QStringLiteral("could not start the beat thread");
 
-    portWatcher_ = std::make_unique<PortWatcher>([folder = portFolder_] { return listPorts(folder); },
-                                                 portListSender(events_));
+    auto changes = platform::watchPortChanges(portFolder_);
+    if (!changes.isOk()) {
+      std::fprintf(stderr, "ports plugged in and out are noticed only within a second (%s)\n",
+                   qPrintable(changes.error()));
+    }
+    portWatcher_ = std::make_unique<PortWatcher>([folder = portFolder_] { return listPortsWithOrigins(folder); },
+                                                 portListSender(events_),
+                                                 changes.isOk() ? std::move(changes.value()) : nullptr);
     // Without it ports still open and close; only plugging in and out goes
     // unnoticed, so the program carries on.
     if (!portWatcher_->start()) std::fprintf(stderr, "could not start the port watcher\n");

@@ -24,6 +24,8 @@ std::optional<int> usbId(const QJsonValue& v) {
   return static_cast<int>(d);
 }
 
+bool pathBefore(const PortInfo& a, const PortInfo& b) { return a.path.toUtf8() < b.path.toUtf8(); }
+
 std::optional<PortInfo> readPortFile(const QString& file) {
   QFile f(file);
   if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
@@ -72,32 +74,43 @@ PortInfo portInfoFor(const platform::SystemPort& port) {
 }
 
 void sortByPath(PortList& ports) {
-  std::stable_sort(ports.begin(), ports.end(),
-                   [](const PortInfo& a, const PortInfo& b) { return a.path.toUtf8() < b.path.toUtf8(); });
+  std::stable_sort(ports.begin(), ports.end(), pathBefore);
 }
 
-PortList readPortFolder(const QString& folder) {
-  PortList ports;
+ListedPorts readPortFolderEntries(const QString& folder) {
+  ListedPorts ports;
   if (folder.isEmpty()) return ports;
   const QDir dir(folder);
   const QStringList files = dir.entryList({QStringLiteral("*.json")}, QDir::Files | QDir::Readable, QDir::Name);
   for (const QString& file : files) {
-    if (auto info = readPortFile(dir.filePath(file))) ports.push_back(std::move(*info));
+    const QString registration = QDir::cleanPath(dir.absoluteFilePath(file));
+    if (auto info = readPortFile(registration)) {
+      ports.push_back(ListedPort{std::move(*info), registration, QString()});
+    }
   }
   return ports;
 }
 
-PortList mergePortLists(const std::vector<platform::SystemPort>& system, const PortList& registered) {
-  PortList ports;
+PortList readPortFolder(const QString& folder) { return portInfos(readPortFolderEntries(folder)); }
+
+ListedPorts mergeListedPorts(const std::vector<platform::SystemPort>& system, const ListedPorts& registered) {
+  ListedPorts ports;
   std::set<QString> paths;
   for (const platform::SystemPort& port : system) {
-    if (paths.insert(port.path).second) ports.push_back(portInfoFor(port));
+    if (paths.insert(port.path).second) ports.push_back(ListedPort{portInfoFor(port), QString(), QString()});
   }
-  for (const PortInfo& port : registered) {
-    if (paths.insert(port.path).second) ports.push_back(port);
+  for (const ListedPort& port : registered) {
+    if (paths.insert(port.info.path).second) ports.push_back(port);
   }
-  sortByPath(ports);
+  std::stable_sort(ports.begin(), ports.end(),
+                   [](const ListedPort& a, const ListedPort& b) { return pathBefore(a.info, b.info); });
   return ports;
+}
+
+PortList mergePortLists(const std::vector<platform::SystemPort>& system, const PortList& registered) {
+  ListedPorts entries;
+  for (const PortInfo& port : registered) entries.push_back(ListedPort{port, QString(), QString()});
+  return portInfos(mergeListedPorts(system, entries));
 }
 
 QString virtualPortFolder() {
@@ -105,8 +118,19 @@ QString virtualPortFolder() {
   return runtime.isOk() ? runtime.value() + QStringLiteral("/ports") : QString();
 }
 
-PortList listPorts(const QString& virtualFolder) {
-  return mergePortLists(platform::systemSerialPorts(), readPortFolder(virtualFolder));
+PortList listPorts(const QString& virtualFolder) { return portInfos(listPortsWithOrigins(virtualFolder)); }
+
+ListedPorts listPortsWithOrigins(const QString& virtualFolder) {
+  ListedPorts ports = mergeListedPorts(platform::systemSerialPorts(), readPortFolderEntries(virtualFolder));
+  for (ListedPort& port : ports) port.device = QFileInfo(port.info.path).canonicalFilePath();
+  return ports;
+}
+
+PortList portInfos(const ListedPorts& ports) {
+  PortList infos;
+  infos.reserve(ports.size());
+  for (const ListedPort& port : ports) infos.push_back(port.info);
+  return infos;
 }
 
 QJsonObject toJson(const PortInfo& port) {

@@ -24,6 +24,17 @@ struct PortInfo {
 
 using PortList = std::vector<PortInfo>;
 
+// One entry of the list with where it came from, so that a removal the system
+// reports (a device node, a link, a registration file) can be traced back to
+// the port it took away. Never sent to the page.
+struct ListedPort {
+  PortInfo info;
+  QString registration;  // the registration file it was read from; empty for a system port
+  QString device;        // its path with every link followed; empty when that cannot be resolved
+};
+
+using ListedPorts = std::vector<ListedPort>;
+
 // A USB device is named by its product name, or "USB serial device" when the
 // system reports none; any other port is a "Serial port".
 PortInfo portInfoFor(const platform::SystemPort& port);
@@ -35,9 +46,13 @@ void sortByPath(PortList& ports);
 // A file that does not parse, or whose path does not exist, is skipped.
 PortList readPortFolder(const QString& folder);
 
+// The registrations in `folder`, each with its file.
+ListedPorts readPortFolderEntries(const QString& folder);
+
 // The system's ports and the folder's, one entry per path (a system port wins
 // over a registration of the same path), sorted by path.
 PortList mergePortLists(const std::vector<platform::SystemPort>& system, const PortList& registered);
+ListedPorts mergeListedPorts(const std::vector<platform::SystemPort>& system, const ListedPorts& registered);
 
 // $XDG_RUNTIME_DIR/ravelle-dmx/ports (or the per-user folder in /tmp); empty
 // when the runtime folder cannot be had.
@@ -45,6 +60,10 @@ QString virtualPortFolder();
 
 // Everything above: what serial_list answers and the port watcher compares.
 PortList listPorts(const QString& virtualFolder);
+// The same list with where each entry came from, for the port watcher.
+ListedPorts listPortsWithOrigins(const QString& virtualFolder);
+// The entries as the page gets them.
+PortList portInfos(const ListedPorts& ports);
 
 // Keys path, usbVendorId, usbProductId, name; a missing id is null.
 QJsonObject toJson(const PortInfo& port);

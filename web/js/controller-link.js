@@ -277,7 +277,10 @@ export const linkMethods = {
   },
 
   /** A port plugged in: while the link is lost, the remembered bridge is opened again. */
-  _onPortConnect(port) {
+  async _onPortConnect(port) {
+    // Put back at once, it comes while its loss is still being handled, and
+    // the link is only `lost` once that is done.
+    if (this._releasing) await this._releasing;
     if (!port || this.state.status !== 'lost' || this.state.connected) return;
     if (!this._portMatches(port, this._rememberedPort(), false)) return;
     this._openPort(port, 'Found the Arduino again — reconnected');

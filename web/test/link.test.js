@@ -267,6 +267,18 @@ test('plugged in again while lost, the bridge is opened and gets the look back; 
   assert.deepEqual(view.argsOf('renderLostBanner').at(-1), [false]);
 });
 
+test('put back at once, while its loss is still being handled, the bridge is opened again', async () => {
+  const { c, serial, port, sent } = await connected();
+  serial.unplug(port);
+  serial.plug(port);
+  for (let k = 0; k < 10; k++) await settle();
+  assert.equal(c.state.status, 'connected');
+  assert.equal(port.opens, 2);
+  assert.deepEqual(texts(c).filter((t) => !t.startsWith('→')).slice(-2),
+    [LOST, 'Found the Arduino again — reconnected at 115200 baud.']);
+  assert.deepEqual(sent, LOOK_OF_TWO);
+});
+
 test('Disconnect while lost stops waiting: a later plug-in does not reconnect', async () => {
   const { c, serial, port, storage } = await connected();
   serial.unplug(port);

@@ -1,0 +1,50 @@
+#pragma once
+// Word from the system that serial devices may have come or gone, so that the
+// port watcher lists the ports at once instead of at its next turn, and learns
+// which names went away even when they are back by the time it lists. One
+// implementation file per OS.
+
+#include "platform/timing.h"
+#include "result.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace rv::platform {
+
+struct PortChangeReport {
+  bool changed = false;          // something came, went or was rewritten
+  std::vector<QString> removed;  // full paths of the names that went away, oldest first
+};
+
+class PortChanges {
+ public:
+  virtual ~PortChanges() = default;
+
+  // Waits until a change is seen, wake() is called, or the deadline passes,
+  // and reports what was seen meanwhile (nothing after a wake or a timeout).
+  virtual PortChangeReport waitUntil(MonoClock::time_point deadline) = 0;
+
+  // Cuts the wait in progress short, or the next one when none is; safe
+  // from any thread.
+  virtual void wake() = 0;
+};
+
+struct WatchedFolder {
+  QString path;
+  // Also a file closed after writing counts as a change (a registration
+  // written in place). Not for device folders, where every write to a
+  // terminal or to /dev/null would count.
+  bool fileWrites = false;
+};
+
+// The system's device folders and the virtual-port folder `virtualFolder`.
+Result<std::unique_ptr<PortChanges>> watchPortChanges(const QString& virtualFolder);
+
+// Exactly `folders`. A folder that does not exist yet is waited for: it is
+// watched from when it appears, which itself counts as a change.
+Result<std::unique_ptr<PortChanges>> watchFolders(const std::vector<WatchedFolder>& folders);
+
+}  // namespace rv::platform
