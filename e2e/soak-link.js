@@ -17,7 +17,8 @@ import { createSession, delay } from './lib/session.js';
 
 const LIMIT_MS = 3000;
 const POLL_MS = 20;
-// The host lists its ports once a second; a cable out for less can go unseen.
+// The host lists its ports at least once a second; cycles with the cable out
+// for less are counted apart, since a list taken only on the second misses them.
 const LIST_PERIOD_MS = 1000;
 
 const unplugs = Number(process.argv[2] ?? 50);
