@@ -80,13 +80,23 @@ bool allSentForgotten(LinkState& state) {
   });
 }
 
-TEST(LinkThread, WritesTheFirstBatchThenRefreshesTheFrame) {
+// A link thread writing to a pseudo-terminal whose far end the test plays.
+// Members are declared so that the thread ends before what it reports to.
+class LinkThreadOnPty : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(pty.ok());
+    started = LinkThread::start(state, openPty(pty), 115200, reports.callback());
+    ASSERT_TRUE(started.thread) << started.error;
+  }
+
   TestPty pty;
-  ASSERT_TRUE(pty.ok());
-  auto state = std::make_shared<LinkState>();
-  Reports reports(state);
-  auto started = LinkThread::start(state, openPty(pty), 115200, reports.callback());
-  ASSERT_TRUE(started.thread) << started.error;
+  std::shared_ptr<LinkState> state = std::make_shared<LinkState>();
+  Reports reports{state};
+  LinkThreadStart started;
+};
+
+TEST_F(LinkThreadOnPty, WritesTheFirstBatchThenRefreshesTheFrame) {
 
   state->takeLines("?\nZ3\nB1:10,20,30,40\n");
   EXPECT_EQ(pty.readMaster(17, 1s), "?\nZ3\nB1:10,20,30\n");
@@ -99,16 +109,10 @@ TEST(LinkThread, WritesTheFirstBatchThenRefreshesTheFrame) {
   EXPECT_TRUE(reports.all().empty());
 }
 
-TEST(LinkThread, PacesBatchesToTheWire) {
+TEST_F(LinkThreadOnPty, PacesBatchesToTheWire) {
   // Two seconds of changes far beyond what the wire carries: what reaches
   // the far end stays near 95% of 11 520 bytes a second instead of queueing
   // in the port.
-  TestPty pty;
-  ASSERT_TRUE(pty.ok());
-  auto state = std::make_shared<LinkState>();
-  Reports reports(state);
-  auto started = LinkThread::start(state, openPty(pty), 115200, reports.callback());
-  ASSERT_TRUE(started.thread) << started.error;
 
   std::atomic<bool> feeding{true};
   std::thread feeder([&] {
@@ -130,13 +134,7 @@ TEST(LinkThread, PacesBatchesToTheWire) {
   EXPECT_GT(rate, 11520.0 * 0.5) << "the link leaves the wire mostly idle";
 }
 
-TEST(LinkThread, AFailedWriteIsReportedOnceWithTheSystemsTextAndForgetsSent) {
-  TestPty pty;
-  ASSERT_TRUE(pty.ok());
-  auto state = std::make_shared<LinkState>();
-  Reports reports(state);
-  auto started = LinkThread::start(state, openPty(pty), 115200, reports.callback());
-  ASSERT_TRUE(started.thread) << started.error;
+TEST_F(LinkThreadOnPty, AFailedWriteIsReportedOnceWithTheSystemsTextAndForgetsSent) {
   state->takeLines("B1:1,2,3\n");
   ASSERT_EQ(pty.readMaster(9, 1s), "B1:1,2,3\n");
 
@@ -192,13 +190,7 @@ TEST(LinkThread, ClosingDuringAStalledWriteEndsAfterTheAttemptInProgressWithoutA
   EXPECT_TRUE(reports.all().empty());
 }
 
-TEST(LinkThread, ClosingAnIdleLinkEndsItAtOnce) {
-  TestPty pty;
-  ASSERT_TRUE(pty.ok());
-  auto state = std::make_shared<LinkState>();
-  Reports reports(state);
-  auto started = LinkThread::start(state, openPty(pty), 115200, reports.callback());
-  ASSERT_TRUE(started.thread) << started.error;
+TEST_F(LinkThreadOnPty, ClosingAnIdleLinkEndsItAtOnce) {
   std::this_thread::sleep_for(50ms);
   const auto closing = Clock::now();
   started.thread.reset();  // sets the stop flag itself

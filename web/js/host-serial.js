@@ -82,12 +82,7 @@ class BridgePort {
   constructor(info, invoke) {
     this.info = info;
     this._invoke = invoke;
-    this._queue = [];
-    this._waiter = null;
-    this._error = null;
-    this._ended = false;
-    this._readLocked = false;
-    this._writeLocked = false;
+    this._resetStreams();
     this._pending = [];
     this._sending = false;
     this._state = 'closed'; // 'opening', 'open'
@@ -95,6 +90,16 @@ class BridgePort {
     this._opens = 0;
     this.readable = null;
     this.writable = null;
+  }
+
+  /** Nothing read, nothing failed, no reader or writer held. */
+  _resetStreams() {
+    this._queue = [];
+    this._waiter = null;
+    this._error = null;
+    this._ended = false;
+    this._readLocked = false;
+    this._writeLocked = false;
   }
 
   /** {usbVendorId, usbProductId} when the port has USB ids, else {}. */
@@ -114,12 +119,7 @@ class BridgePort {
     // says, or a failure, may reach the page before the host's answer does.
     this._state = 'opening';
     this._opens++;
-    this._queue = [];
-    this._waiter = null;
-    this._error = null;
-    this._ended = false;
-    this._readLocked = false;
-    this._writeLocked = false;
+    this._resetStreams();
     try {
       await call(this._invoke, 'serial_open', { path: this.info.path, baud: baudRate });
     } catch (err) {
