@@ -207,7 +207,9 @@ export class Session {
   async close() {
     for (const app of this.apps) await app.detach();
     await this.processes.stopAll();
-    await rm(this.root, { recursive: true, force: true });
+    // The web engine's helper processes may still be letting go of their
+    // files for a moment after the host has gone.
+    await rm(this.root, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   }
 }
 
@@ -230,7 +232,7 @@ export async function createSession(options = {}) {
  * Opens a session for one test: a throw-away folder tree, its own Xvfb and,
  * when asked, a window manager. Closed (everything stopped, the folders
  * removed) when the test ends, pass or fail. What the processes printed is
- * kept in $TMPDIR/ravelle-e2e-logs/<test>.log, named in the test's
+ * kept in $TMPDIR/ravelle-e2e-logs-<uid>/<test>.log, named in the test's
  * diagnostics.
  * @param {import('node:test').TestContext} t
  * @param {{windowManager?: boolean}} [options]
@@ -239,8 +241,9 @@ export async function openSession(t, { windowManager = false } = {}) {
   const session = new Session(await mkdtemp(path.join(os.tmpdir(), 'ravelle-e2e-')));
   t.after(async () => {
     await session.close();
-    const logs = path.join(os.tmpdir(), 'ravelle-e2e-logs');
-    await mkdir(logs, { recursive: true });
+    // One folder per user, so runs by different users never share one.
+    const logs = path.join(os.tmpdir(), `ravelle-e2e-logs-${process.getuid()}`);
+    await mkdir(logs, { recursive: true, mode: 0o700 });
     const file = path.join(logs, `${t.name.replace(/[^\w.-]+/g, '_').slice(0, 100)}.log`);
     await writeFile(file, session.processes.outputs());
     t.diagnostic(`process output: ${file}`);
