@@ -84,9 +84,14 @@ bool allSentForgotten(LinkState& state) {
 // Members are declared so that the thread ends before what it reports to.
 class LinkThreadOnPty : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { startLink(false); }
+
+  // stalled: the far end has stopped taking data before the thread starts.
+  void startLink(bool stalled) {
     ASSERT_TRUE(pty.ok());
-    started = LinkThread::start(state, openPty(pty), 115200, reports.callback());
+    auto handle = openPty(pty);
+    if (stalled) fillUntilStalled(handle);
+    started = LinkThread::start(state, std::move(handle), 115200, reports.callback());
     ASSERT_TRUE(started.thread) << started.error;
   }
 
@@ -94,6 +99,11 @@ class LinkThreadOnPty : public ::testing::Test {
   std::shared_ptr<LinkState> state = std::make_shared<LinkState>();
   Reports reports{state};
   LinkThreadStart started;
+};
+
+class LinkThreadOnStalledPty : public LinkThreadOnPty {
+ protected:
+  void SetUp() override { startLink(true); }
 };
 
 TEST_F(LinkThreadOnPty, WritesTheFirstBatchThenRefreshesTheFrame) {
@@ -149,15 +159,7 @@ TEST_F(LinkThreadOnPty, AFailedWriteIsReportedOnceWithTheSystemsTextAndForgetsSe
   EXPECT_TRUE(allSentForgotten(*state));
 }
 
-TEST(LinkThread, AStalledPortIsReportedOnceTwoSecondsAfterTheStall) {
-  TestPty pty;
-  ASSERT_TRUE(pty.ok());
-  auto handle = openPty(pty);
-  fillUntilStalled(handle);
-  auto state = std::make_shared<LinkState>();
-  Reports reports(state);
-  auto started = LinkThread::start(state, std::move(handle), 115200, reports.callback());
-  ASSERT_TRUE(started.thread) << started.error;
+TEST_F(LinkThreadOnStalledPty, AStalledPortIsReportedOnceTwoSecondsAfterTheStall) {
 
   const auto stalledAt = Clock::now();
   state->takeLines("B1:1,2,3\n");
@@ -171,15 +173,7 @@ TEST(LinkThread, AStalledPortIsReportedOnceTwoSecondsAfterTheStall) {
   EXPECT_TRUE(allSentForgotten(*state));
 }
 
-TEST(LinkThread, ClosingDuringAStalledWriteEndsAfterTheAttemptInProgressWithoutAReport) {
-  TestPty pty;
-  ASSERT_TRUE(pty.ok());
-  auto handle = openPty(pty);
-  fillUntilStalled(handle);
-  auto state = std::make_shared<LinkState>();
-  Reports reports(state);
-  auto started = LinkThread::start(state, std::move(handle), 115200, reports.callback());
-  ASSERT_TRUE(started.thread) << started.error;
+TEST_F(LinkThreadOnStalledPty, ClosingDuringAStalledWriteEndsAfterTheAttemptInProgressWithoutAReport) {
   state->takeLines("B1:1,2,3\n");
   std::this_thread::sleep_for(500ms);  // well into the stalled write
 
