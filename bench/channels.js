@@ -5,9 +5,9 @@
 //   node bench/channels.js
 
 import { MovingHeadController } from '../web/js/controller.js';
-import { MODES, MODE_IDS, newFixture } from '../web/js/fixture.js';
-import { makeStore } from '../web/js/store.js';
-import { NullView } from '../web/js/view.js';
+import { MODES, MODE_IDS, newFixture } from '../web/js/rig/fixture.js';
+import { makeStore } from '../web/js/core/store.js';
+import { NullView } from '../web/js/views/view.js';
 
 const BEAT_MS = 50;
 

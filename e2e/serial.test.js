@@ -245,7 +245,7 @@ test('the chooser is cancelled by Escape, by Cancel and by a click outside its b
 
   // With nothing to choose from, the chooser says what to do.
   const empty = await app.page.evaluate(async () => {
-    const { choosePort } = await import('./js/port-chooser.js');
+    const { choosePort } = await import('./js/link/port-chooser.js');
     const chosen = choosePort(document, []);
     const text = document.querySelector('[data-port-chooser] p').textContent;
     document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }));

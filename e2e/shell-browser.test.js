@@ -100,7 +100,7 @@ test('a script that cannot load turns the splash into the failure text', async (
   try {
     await page.setRequestInterception(true);
     page.on('request', (req) => {
-      if (req.url().endsWith('/js/dom-view.js')) req.respond({ status: 404, body: 'not found' });
+      if (req.url().endsWith('/js/views/dom-view.js')) req.respond({ status: 404, body: 'not found' });
       else req.continue();
     });
     await page.goto(server.url);

@@ -3,7 +3,7 @@
 // reachable as `window.controller` (the console and end-to-end tests use it).
 
 import { MovingHeadController } from './controller.js';
-import { DomView } from './dom-view.js';
+import { DomView } from './views/dom-view.js';
 
 // The inline start-up script in index.html provides this; a stand-in keeps
 // the bootstrap working if the page is opened without it.

@@ -6,20 +6,20 @@
 import {
   ADDRS_KEY, AIM_KEY, BRIDGE_MAX_KEY, COUNT_KEY, DEFAULT_FIXTURES, DEFAULT_MODE, FLIP_KEY, LEGACY_MODES,
   MAX_FIXTURES, MODE_KEY, MODES_KEY, MOUNT_KEY, ORDER_KEY, ORIENT_KEY, POS_KEY, isMode, newFixture,
-} from './fixture.js';
-import { localStore, sessionStore } from './store.js';
-import { realTime } from './time.js';
-import { loadInt } from './util.js';
-import { NullView } from './view.js';
-import { patchMethods } from './controller-patch.js';
-import { stateMethods } from './controller-state.js';
-import { lookMethods } from './controller-look.js';
-import { outputMethods } from './controller-output.js';
-import { readMethods } from './controller-read.js';
-import { logMethods } from './controller-log.js';
-import { shellMethods } from './controller-shell.js';
-import { linkMethods } from './controller-link.js';
-import { diagMethods } from './controller-diag.js';
+} from './rig/fixture.js';
+import { localStore, sessionStore } from './core/store.js';
+import { realTime } from './core/time.js';
+import { loadInt } from './core/util.js';
+import { NullView } from './views/view.js';
+import { patchMethods } from './rig/controller-patch.js';
+import { stateMethods } from './rig/controller-state.js';
+import { lookMethods } from './rig/controller-look.js';
+import { outputMethods } from './link/controller-output.js';
+import { readMethods } from './link/controller-read.js';
+import { logMethods } from './shell/controller-log.js';
+import { shellMethods } from './shell/controller-shell.js';
+import { linkMethods } from './link/controller-link.js';
+import { diagMethods } from './link/controller-diag.js';
 
 /**
  * A stored start address, read by the same rule as one typed in: rounded and

@@ -1,7 +1,7 @@
 // Builds a controller on a memory store, a recording view and a virtual clock.
 
 import { MovingHeadController } from '../../js/controller.js';
-import { makeStore } from '../../js/store.js';
+import { makeStore } from '../../js/core/store.js';
 import { VirtualClock } from './clock.js';
 import { MemoryStorage } from './storage.js';
 import { RecordingView } from './view.js';

@@ -1,6 +1,6 @@
 // A view that records every hook the controller calls, in order.
 
-import { NullView } from '../../js/view.js';
+import { NullView } from '../../js/views/view.js';
 
 export class RecordingView extends NullView {
   constructor() {

@@ -1,0 +1,33 @@
+// The host bridge: the page's first script. In the desktop host it turns the
+// page interface (`window.__rvHost`, installed by the host before any page
+// script) into the page-global hooks the rest of the page uses. In a plain
+// browser there is no page interface and it does nothing.
+
+import { createClockHook } from './clock-hook.js';
+import { installHostSerial } from '../link/host-serial.js';
+
+function installClock(host) {
+  window.__rvClock = createClockHook({
+    invoke: host.invoke,
+    listen: host.listen,
+    now: () => performance.now(),
+    setInterval: (fn, ms) => setInterval(fn, ms),
+    logError: (err) => console.error('A steady-clock subscriber failed:', err),
+  });
+}
+
+function installPopoutClose(host) {
+  window.__rvClosePopout = () => host.invoke('popout_close').then(
+    () => {},
+    () => {},
+  );
+}
+
+const host = window.__rvHost;
+if (host) {
+  // One installer per hook; the other desktop hooks are added here beside
+  // these.
+  installHostSerial(host);
+  installClock(host);
+  installPopoutClose(host);
+}

@@ -1,0 +1,197 @@
+// The page's view: every drawing hook of NullView, drawn into the document by
+// one module per area (top bar, rail, layout, Rig tab, stage, console,
+// diagnostics). It reads the controller to draw and calls its operations on
+// input; it never changes the controller's state itself.
+
+import { ConsoleView } from './view-console.js';
+import { DiagnosticsView } from './view-diagnostics.js';
+import { PointerUse, dialogOpen, isTyping } from './view-kit.js';
+import { LayoutView } from './view-layout.js';
+import { RailView } from './view-rail.js';
+import { RigView } from './view-rig.js';
+import { StageView } from './view-stage.js';
+import { TopBarView } from './view-topbar.js';
+import { NullView } from './view.js';
+import { isDiagKey, isFoldKey } from '../shell/shell-rules.js';
+
+export class DomView extends NullView {
+  /** @param {Document} doc */
+  constructor(doc) {
+    super();
+    this.doc = doc;
+    this.pointerUse = new PointerUse(doc);
+    this.top = new TopBarView(doc);
+    this.rail = new RailView(doc, this.pointerUse);
+    this.layout = new LayoutView(doc);
+    this.rig = new RigView(doc);
+    this.stage = new StageView(doc);
+    this.console = new ConsoleView(doc);
+    this.diag = new DiagnosticsView(doc);
+    this.tab = null;
+    this.collapsed = false;
+  }
+
+  bind(c) {
+    for (const part of [this.top, this.rail, this.layout, this.rig, this.stage, this.console, this.diag]) part.bind(c);
+    this.doc.addEventListener('keydown', (ev) => {
+      if (isFoldKey(ev, { typing: isTyping(this.doc), dialogOpen: dialogOpen(this.doc) })) {
+        ev.preventDefault();
+        c.setSideCollapsed(!c.sideCollapsed);
+      } else if (isDiagKey(ev)) {
+        ev.preventDefault();
+        c.toggleDiagnostics?.();
+      }
+    });
+  }
+
+  // ---- the shell ----
+
+  renderMode(mode, tabs) {
+    this.top.renderMode(mode);
+    this.rail.renderMode(tabs);
+  }
+
+  renderHold(target) {
+    this.top.renderHold(target);
+  }
+
+  renderHint(text) {
+    this.top.renderHint(text);
+  }
+
+  renderTab(tab) {
+    this.tab = tab;
+    this.rail.renderTab(tab, this.collapsed);
+    this.layout.renderTab(tab);
+  }
+
+  renderCollapsed(collapsed) {
+    this.collapsed = collapsed;
+    this.rail.renderCollapsed(collapsed);
+    this.layout.renderCollapsed(collapsed);
+    if (this.tab) this.rail.renderTab(this.tab, collapsed);
+  }
+
+  renderLayout(layout) {
+    this.layout.renderLayout(layout);
+  }
+
+  renderTheme(theme) {
+    this.top.renderTheme(theme);
+  }
+
+  appliedTheme() {
+    return this.top.appliedTheme();
+  }
+
+  systemTheme() {
+    return this.top.systemTheme();
+  }
+
+  renderFullscreen(on) {
+    this.top.renderFullscreen(on);
+  }
+
+  setFullscreen(on) {
+    return this.top.setFullscreen(on);
+  }
+
+  showSerialNotice(shown) {
+    this.top.showSerialNotice(shown);
+  }
+
+  showBusy(label) {
+    this.top.showBusy(label);
+  }
+
+  hideBusy() {
+    this.top.hideBusy();
+  }
+
+  // ---- link status ----
+
+  /** The link facts carry the status, so the top bar follows them too. */
+  renderLink(link) {
+    this.renderStatus(link);
+  }
+
+  renderStatus(link) {
+    this.top.renderStatus(link);
+  }
+
+  renderLostBanner(shown) {
+    this.top.renderLostBanner(shown);
+  }
+
+  renderLinkLine(line) {
+    this.diag.renderLinkLine(line);
+  }
+
+  setDiagVisible(shown) {
+    this.diag.setDiagVisible(shown);
+  }
+
+  diagInputs() {
+    return this.diag.diagInputs();
+  }
+
+  showProbe(probe) {
+    this.diag.showProbe(probe);
+  }
+
+  renderProbeList(entries, keepSelected) {
+    this.diag.renderProbeList(entries, keepSelected);
+  }
+
+  // ---- the rig ----
+
+  buildFixtureCards(count) {
+    this.rig.build(count);
+    this.stage.build();
+  }
+
+  renderFixture(i) {
+    this.rig.renderFixture(i);
+    this.stage.renderFixture(i);
+  }
+
+  renderAll() {
+    this.rig.renderAll();
+    this.stage.renderAll();
+  }
+
+  renderCount(count) {
+    this.rig.renderCount(count);
+  }
+
+  renderSummary(summary) {
+    this.rig.renderSummary(summary);
+  }
+
+  renderSelection(selected) {
+    this.rig.renderSelection(selected);
+    this.stage.renderSelection(selected);
+  }
+
+  renderMaster(level, text) {
+    this.rail.renderMaster(level, text);
+  }
+
+  // ---- console ----
+
+  renderLog(entry, dropped) {
+    this.console.renderLog(entry, dropped);
+  }
+
+  clearLog() {
+    this.console.clearLog();
+  }
+
+  rawCommand() {
+    return this.console.rawCommand();
+  }
+
+  clearRawCommand() {
+    this.console.clearRawCommand();
+  }
+}
