@@ -26,9 +26,9 @@
 
 #include <QJsonObject>
 
-#include "link_bridge_sim.h"
-#include "link_model.h"
-#include "link_thread.h"
+#include "serial/link_bridge_sim.h"
+#include "serial/link_model.h"
+#include "serial/link_thread.h"
 #include "platform/serial_handle.h"
 #include "platform/timing.h"
 

@@ -34,13 +34,13 @@ endif()
 set(LINK_FUZZ_BINARY ${CMAKE_BINARY_DIR}/link_fuzz)
 set(LINK_FUZZ_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/link_fuzz.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/link_model.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/serial/link_model.cpp)
 add_custom_command(
   OUTPUT ${LINK_FUZZ_BINARY}
   COMMAND ${LINK_FUZZ_CLANGXX} -std=c++20 -g -O1 -Wall -Wextra
           -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
           -I${CMAKE_CURRENT_SOURCE_DIR}/src ${LINK_FUZZ_SOURCES} -o ${LINK_FUZZ_BINARY}
-  DEPENDS ${LINK_FUZZ_SOURCES} ${CMAKE_CURRENT_SOURCE_DIR}/src/link_model.h
+  DEPENDS ${LINK_FUZZ_SOURCES} ${CMAKE_CURRENT_SOURCE_DIR}/src/serial/link_model.h
   COMMENT "Building the link fuzz target with clang++"
   VERBATIM)
 add_custom_target(link_fuzz ALL DEPENDS ${LINK_FUZZ_BINARY})

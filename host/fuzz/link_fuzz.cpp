@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "link_model.h"
+#include "serial/link_model.h"
 
 namespace {
 

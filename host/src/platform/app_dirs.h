@@ -1,7 +1,7 @@
 #pragma once
 // The program's per-user folders.
 
-#include "result.h"
+#include "app/result.h"
 
 #include <QString>
 

@@ -5,7 +5,7 @@
 // implementation file per OS.
 
 #include "platform/timing.h"
-#include "result.h"
+#include "app/result.h"
 
 #include <QString>
 

@@ -4,7 +4,7 @@
 // later copy finds the lock taken and asks the first, over that socket, to
 // bring its window back.
 
-#include "result.h"
+#include "app/result.h"
 
 #include <QObject>
 #include <QString>

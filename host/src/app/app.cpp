@@ -1,0 +1,245 @@
+#include "app/app.h"
+
+#include "app/clock.h"
+#include "app/commands.h"
+#include "app/events.h"
+#include "app/host_channel.h"
+#include "app/managed_state.h"
+#include "app/page_scheme.h"
+#include "platform/app_dirs.h"
+#include "platform/port_changes.h"
+#include "platform/quit_signals.h"
+#include "platform/single_instance.h"
+#include "app/popout_commands.h"
+#include "serial/port_watcher.h"
+#include "serial/serial_commands.h"
+#include "serial/serial_ports.h"
+#include "app/web_profile.h"
+#include "app/windows.h"
+
+#include <QApplication>
+#include <QThreadPool>
+#include <QTimer>
+#include <QWebEngineSettings>
+#include <QWebEngineProfile>
+
+#include <cstdio>
+#include <memory>
+
+namespace rv {
+
+namespace {
+
+// Long enough for re-applied page settings to reach the web engine (they go
+// out on a zero-time timer).
+constexpr int kPopoutShowDelayMs = 50;
+
+// Keep the page's timers and drawing at full rate while the window is
+// minimised, hidden in the tray or covered, so scenes, the link to the rig
+// and the remote keep running. Chromium reads these once, from this
+// variable, when the web engine starts.
+void addBrowserArguments() {
+  static const QByteArray kArguments[] = {
+      "--disable-background-timer-throttling",
+      "--disable-renderer-backgrounding",
+      "--disable-backgrounding-occluded-windows",
+  };
+  QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+  const QList<QByteArray> present = flags.split(' ');
+  for (const QByteArray& argument : kArguments) {
+    if (present.contains(argument)) continue;
+    if (!flags.isEmpty()) flags += ' ';
+    flags += argument;
+  }
+  qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+}
+
+int fatalStop(const QString& message) {
+  std::fprintf(stderr, "%s\n", qPrintable(message));
+  return 1;
+}
+
+// Everything that lives from set-up to the end, in the order it is made; it
+// is taken down in the reverse order by shutDown().
+class Host : public QObject {
+ public:
+  Host() : commands_(workers_), state_(events_), portFolder_(virtualPortFolder()) {}
+
+  // The command table: each area adds its own commands.
+  void registerCommands() {
+    registerSerialCommands(commands_, state_.serial, portFolder_);
+    registerClockCommands(commands_, state_.clock);
+    registerPopoutCommands(commands_);
+  }
+
+  // Set-up on the window thread, before the event loop runs: the main
+  // window, (the system settings and the window's placement, from their own
+  // areas), showing it, the beat thread, then the port watcher. Empty when
+  // it went well, else the text of the fatal stop.
+  QString setUp() {
+    const auto config = findWindowConfig(QStringLiteral("main"));
+    if (!config) return QStringLiteral("the program carries no window labelled main");
+
+    profile_.reset(makeWebProfile());
+    mainWindow_ = std::make_unique<MainWindow>(*config, *profile_);
+    QWebEnginePage& page = mainWindow_->page();
+    attachPageInterface(page, config->label, commands_, events_);
+    bindPortsToPage(page, config->label);
+    // A reload replaces the page's document; a refused navigation (a web link
+    // sent to the browser) keeps it, and its ports with it.
+    connect(&mainWindow_->page(), &AppPage::navigationAccepted, this,
+            [this, label = config->label] { state_.serial.closeOwnedBy(label); });
+    mainWindow_->page().openWindow = [this] { return openPopout(); };
+    connect(mainWindow_.get(), &MainWindow::closed, this, [] {
+      closePopouts();
+      QCoreApplication::quit();
+    });
+    connect(&page, &QWebEnginePage::renderProcessTerminated, this,
+            [](QWebEnginePage::RenderProcessTerminationStatus, int code) {
+              std::fprintf(stderr, "the page's renderer process ended abnormally (exit code %d)\n", code);
+            });
+    page.load(pageFileUrl(config->entry));
+
+    mainWindow_->show();
+    mainWindow_->activateWindow();
+
+    if (!state_.clock.start(clockTickSender(events_))) return QStringLiteral("could not start the beat thread");
+
+    auto changes = platform::watchPortChanges(portFolder_);
+    if (!changes.isOk()) {
+      std::fprintf(stderr, "ports plugged in and out are noticed only within a second (%s)\n",
+                   qPrintable(changes.error()));
+    }
+    portWatcher_ = std::make_unique<PortWatcher>([folder = portFolder_] { return listPortsWithOrigins(folder); },
+                                                 portListSender(events_),
+                                                 changes.isOk() ? std::move(changes.value()) : nullptr);
+    // Without it ports still open and close; only plugging in and out goes
+    // unnoticed, so the program carries on.
+    if (!portWatcher_->start()) std::fprintf(stderr, "could not start the port watcher\n");
+    return {};
+  }
+
+  void bringBack() {
+    if (mainWindow_) mainWindow_->bringBack();
+  }
+
+  // Quitting by signal takes the same road as closing the main window.
+  void closeMainWindow() {
+    if (mainWindow_) mainWindow_->close();
+  }
+
+  void shutDown() {
+    portWatcher_.reset();
+    state_.clock.stop();
+    closePopouts();
+    mainWindow_.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // Commands still running get a moment to end; their answers go nowhere.
+    workers_.waitForDone(3000);
+    state_.serial.closeAll();
+    // Deleting the profile after its pages writes out the page's local store.
+    profile_.reset();
+  }
+
+ private:
+  // The page's window.open: a new pop-out window whose page becomes the
+  // opened window. It stays hidden until the web engine has given the
+  // adopted page its preferences: Qt 6.4 adopts a script-opened page without
+  // them and crashes at its first non-empty paint. Loading the page before
+  // adoption fills its settings; re-applying one after adoption pushes them
+  // to the adopted page.
+  QWebEnginePage* openPopout() {
+    const QString label = nextPopoutLabel();
+    auto* window = new PopoutWindow(label, *profile_);
+    QWebEnginePage& page = window->page();
+    attachPageInterface(page, label, commands_, events_);
+    bindPortsToPage(page, label);
+    connect(&page, &QWebEnginePage::geometryChangeRequested, window, [window](const QRect& geometry) {
+      if (geometry.width() > 0 && geometry.height() > 0) window->resize(geometry.size());
+      if (geometry.x() != 0 || geometry.y() != 0) window->move(geometry.topLeft());
+    });
+    page.load(QUrl(QStringLiteral("about:blank")));
+    QTimer::singleShot(0, window, [window, label] {
+      window->page().settings()->setAttribute(QWebEngineSettings::AllowWindowActivationFromJavaScript, true);
+      installPageInterfaceNow(window->page(), label);
+      QTimer::singleShot(kPopoutShowDelayMs, window, [window] {
+        window->show();
+        window->activateWindow();
+      });
+    });
+    return &page;
+  }
+
+  // A port belongs to the page that opened it: when the page goes, its ports
+  // close, so the next page finds them free instead of held by nobody.
+  void bindPortsToPage(QWebEnginePage& page, const QString& label) {
+    connect(&page, &QObject::destroyed, this, [this, label] { state_.serial.closeOwnedBy(label); });
+  }
+
+  EventBus events_;
+  QThreadPool workers_;
+  CommandTable commands_;
+  ManagedState state_;
+  const QString portFolder_;
+  std::unique_ptr<PortWatcher> portWatcher_;
+  std::unique_ptr<QWebEngineProfile> profile_;
+  std::unique_ptr<MainWindow> mainWindow_;
+};
+
+}  // namespace
+
+int runApp(int argc, char** argv) {
+  addBrowserArguments();
+  registerPageScheme();
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QApplication app(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("ravelle-dmx"));
+  QCoreApplication::setApplicationVersion(QStringLiteral(RAVELLE_VERSION));
+  // The end of the main window ends the program, whatever else is open.
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  // 1. The single-instance guard, before anything else.
+  std::unique_ptr<platform::SingleInstance> guard;
+  const auto runtime = platform::runtimeDir();
+  if (runtime.isOk()) {
+    guard = std::make_unique<platform::SingleInstance>(runtime.value());
+    const auto role = guard->claim();
+    if (!role.isOk()) {
+      std::fprintf(stderr, "single-instance guard: %s\n", qPrintable(role.error()));
+      guard.reset();
+    } else if (role.value() == platform::SingleInstance::Role::Secondary) {
+      if (!guard->askPrimaryToShow()) {
+        std::fprintf(stderr, "Ravelle DMX is already running, but its window could not be brought back\n");
+      }
+      return 0;
+    }
+  } else {
+    std::fprintf(stderr, "single-instance guard: %s\n", qPrintable(runtime.error()));
+  }
+
+  // 2. The dialog service and the updater are installed here once those
+  //    areas exist.
+  // 3-4. The managed state and the command table.
+  Host host;
+  host.registerCommands();
+  if (guard) QObject::connect(guard.get(), &platform::SingleInstance::showRequested, &host, [&host] { host.bringBack(); });
+  platform::QuitSignals quitSignals;
+  if (quitSignals.install()) {
+    QObject::connect(&quitSignals, &platform::QuitSignals::quitRequested, &host, [&host] { host.closeMainWindow(); });
+  }
+
+  // 5. Set-up on the window thread.
+  const QString problem = host.setUp();
+  if (!problem.isEmpty()) {
+    host.shutDown();
+    return fatalStop(problem);
+  }
+
+  // 6. The event loop.
+  const int rc = QApplication::exec();
+  host.shutDown();
+  if (rc != 0) return fatalStop(QStringLiteral("error while running the desktop app"));
+  return 0;
+}
+
+}  // namespace rv

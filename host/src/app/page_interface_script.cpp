@@ -1,0 +1,116 @@
+#include "app/page_interface_script.h"
+
+#include "app/json_text.h"
+
+#include <QFile>
+
+namespace rv {
+
+namespace {
+
+QString webChannelClient() {
+  QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+  if (!file.open(QIODevice::ReadOnly)) qFatal("Qt's web channel client is missing from the program");
+  return QString::fromUtf8(file.readAll());
+}
+
+// Stays as plain JavaScript so it reads like the page's own code. The page
+// interface waits for the web channel, which connects asynchronously; calls
+// made before that are held until it is up.
+constexpr char kInterface[] = R"JS(
+  const transport = window.qt && window.qt.webChannelTransport;
+  const idPrefix = Math.random().toString(36).slice(2) + ':';
+  let nextId = 0;
+  const pending = new Map();
+  const listeners = new Map();
+
+  const deliver = (name, payloadJson) => {
+    const handlers = listeners.get(name);
+    if (!handlers || handlers.size === 0) return;
+    const payload = JSON.parse(payloadJson);
+    for (const handler of [...handlers]) {
+      try { handler({ event: name, payload }); } catch (err) { console.error(err); }
+    }
+  };
+
+  const host = new Promise((resolve, reject) => {
+    if (!transport) { reject('the desktop host cannot be reached'); return; }
+    new QWebChannel(transport, (channel) => {
+      const object = channel.objects.host;
+      object.reply.connect((id, ok, text) => {
+        const call = pending.get(id);
+        if (!call) return;
+        pending.delete(id);
+        if (ok) call.resolve(JSON.parse(text)); else call.reject(text);
+      });
+      object.event.connect(deliver);
+      resolve(object);
+    });
+  });
+  host.catch(() => {});
+
+  const isBytes = (v) => ArrayBuffer.isView(v) || Object.prototype.toString.call(v) === '[object ArrayBuffer]';
+
+  const latin1 = (v) => {
+    const bytes = ArrayBuffer.isView(v) ? new Uint8Array(v.buffer, v.byteOffset, v.byteLength) : new Uint8Array(v);
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 8192) {
+      text += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
+    }
+    return text;
+  };
+
+  const headersOf = (options) => {
+    const out = {};
+    const given = options && options.headers;
+    if (given && typeof given === 'object') {
+      for (const [key, value] of Object.entries(given)) out[String(key).toLowerCase()] = String(value);
+    }
+    return out;
+  };
+
+  const invoke = (name, argsOrBytes, options) => {
+    let raw;
+    let body;
+    let headers;
+    try {
+      raw = isBytes(argsOrBytes);
+      body = raw ? latin1(argsOrBytes) : JSON.stringify(argsOrBytes === undefined ? {} : argsOrBytes);
+      headers = headersOf(options);
+    } catch (err) {
+      return Promise.reject(String(err && err.message || err));
+    }
+    return host.then((object) => new Promise((resolve, reject) => {
+      const id = idPrefix + (++nextId);
+      pending.set(id, { resolve, reject });
+      object.invoke(id, String(name), raw, body, headers);
+    }));
+  };
+
+  const listen = (name, handler) => {
+    const key = String(name);
+    if (!listeners.has(key)) listeners.set(key, new Set());
+    const entry = (event) => handler(event);
+    listeners.get(key).add(entry);
+    const unlisten = () => { listeners.get(key).delete(entry); };
+    return host.then(() => unlisten, (err) => { unlisten(); throw err; });
+  };
+
+  Object.defineProperty(window, '__rvHost', {
+    value: Object.freeze({ windowLabel, invoke, listen }),
+    enumerable: false,
+    configurable: false,
+    writable: false,
+  });
+)JS";
+
+}  // namespace
+
+QString pageInterfaceScript(const QString& windowLabel) {
+  static const QString client = webChannelClient();
+  return QStringLiteral("(function () {\n'use strict';\nif (window.__rvHost) return;\n") + client +
+         QStringLiteral("\nconst windowLabel = ") + toJsonText(windowLabel) + QStringLiteral(";\n") +
+         QString::fromUtf8(kInterface) + QStringLiteral("})();\n");
+}
+
+}  // namespace rv
