@@ -10,7 +10,7 @@ import {
   aimDir, autoOrient, isOrient, kindOfMode, legOf, mountFits, normAim, posNum,
 } from './fixture.js';
 import {
-  DEFAULT_ROOM, FLOOR_Z_FRAC, ROOM_FIELDS, axisRange, legX, legY, metresText, normaliseRoom, roomLine, sameRoom, slotX,
+  FLOOR_Z_FRAC, ROOM_FIELDS, axisRange, legX, legY, metresText, normaliseRoom, roomLine, sameRoom, slotX,
   snapFloorPoint, snapPos, stageGeometry,
 } from './room.js';
 import { clampNum } from '../core/util.js';
@@ -38,7 +38,7 @@ export const roomMethods = {
 
   /** The stage geometry, derived from the room on every read. */
   get _vis3d() {
-    return stageGeometry(this.room ?? DEFAULT_ROOM);
+    return stageGeometry(this.room);
   },
 
   get roomWidth() {
@@ -51,7 +51,7 @@ export const roomMethods = {
    * which would shrink the room to its minimum and cut the truss with it.
    */
   setRoom(dim, value) {
-    const current = this.room ?? normaliseRoom(null);
+    const current = this.room;
     const typed = posNum(value);
     if (!ROOM_FIELDS.includes(dim) || typed === null) {
       this.view.renderRoom(current);
