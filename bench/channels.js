@@ -4,48 +4,11 @@
 //
 //   node bench/channels.js
 
-import { MovingHeadController } from '../web/js/controller.js';
 import { MODES, MODE_IDS, newFixture } from '../web/js/rig/fixture.js';
-import { makeStore } from '../web/js/core/store.js';
-import { NullView } from '../web/js/views/view.js';
-
-const BEAT_MS = 50;
-
-// A clock that never moves and timers that never fire: the 2 s full refresh
-// and the look save stay out of the figures.
-const stillTime = {
-  now: () => 1,
-  wallNow: () => 0,
-  setTimeout: () => 1,
-  clearTimeout: () => {},
-  setInterval: () => 1,
-  clearInterval: () => {},
-};
-
-function median(values) {
-  const s = [...values].sort((a, b) => a - b);
-  const mid = s.length >> 1;
-  return s.length % 2 ? s[mid] : (s[mid - 1] + s[mid]) / 2;
-}
-
-/** Median ns per call of fn, over `samples` batches of `batch` calls. */
-function measure(fn, { samples = 201, batch = 200 } = {}) {
-  for (let i = 0; i < batch * 20; i++) fn(i); // warm-up for the JIT
-  const per = [];
-  for (let s = 0; s < samples; s++) {
-    const t0 = process.hrtime.bigint();
-    for (let i = 0; i < batch; i++) fn(i);
-    per.push(Number(process.hrtime.bigint() - t0) / batch);
-  }
-  return median(per);
-}
+import { BEAT_MS, measure, pageController } from './page-bench.js';
 
 function controller(modes) {
-  const stored = new Map([['dmxFixtureCount', String(modes.length)], ['dmxFixtureModes', JSON.stringify(modes)]]);
-  const backing = { getItem: (k) => stored.get(k) ?? null, setItem: () => {}, removeItem: () => {} };
-  const c = new MovingHeadController({
-    store: makeStore(backing), session: makeStore(null), view: new NullView(), time: stillTime,
-  });
+  const c = pageController({ dmxFixtureCount: String(modes.length), dmxFixtureModes: modes });
   c.state.connected = true;
   const lines = [];
   c._send = (line) => lines.push(line);

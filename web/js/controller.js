@@ -14,6 +14,8 @@ import { NullView } from './views/view.js';
 import { patchMethods } from './rig/controller-patch.js';
 import { stateMethods } from './rig/controller-state.js';
 import { lookMethods } from './rig/controller-look.js';
+import { roomMethods } from './rig/controller-room.js';
+import { aimMethods } from './rig/controller-aim.js';
 import { outputMethods } from './link/controller-output.js';
 import { readMethods } from './link/controller-read.js';
 import { logMethods } from './shell/controller-log.js';
@@ -114,7 +116,8 @@ export class MovingHeadController {
 // Each area adds its methods; defineProperties (not Object.assign) so that
 // getters such as `frameEnd` and `configured` stay getters.
 for (const area of [
-  patchMethods, stateMethods, lookMethods, outputMethods, readMethods, logMethods, shellMethods, linkMethods, diagMethods,
+  patchMethods, stateMethods, lookMethods, roomMethods, aimMethods, outputMethods, readMethods, logMethods, shellMethods,
+  linkMethods, diagMethods,
 ]) {
   Object.defineProperties(MovingHeadController.prototype, Object.getOwnPropertyDescriptors(area));
 }

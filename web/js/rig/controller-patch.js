@@ -10,6 +10,17 @@ import { clampNum } from '../core/util.js';
 
 const plural = (n, word, suffix = 's') => n + ' ' + word + (n === 1 ? '' : suffix);
 
+/** Store key of each per-fixture array → what a fixture keeps in its slot. */
+const FIXTURE_LISTS = {
+  [MODES_KEY]: (f) => f.mode,
+  [ADDRS_KEY]: (f) => f.addr,
+  [MOUNT_KEY]: (f) => f.mount,
+  [POS_KEY]: (f) => ({ x: f.pos.x, y: f.pos.y, z: f.pos.z }),
+  [FLIP_KEY]: (f) => f.flip === true,
+  [ORIENT_KEY]: (f) => f.orient ?? null,
+  [AIM_KEY]: (f) => f.aim ?? null,
+};
+
 export const patchMethods = {
   // ---- kinds and names ----
 
@@ -189,7 +200,7 @@ export const patchMethods = {
     const n = typeof v === 'string' && v.trim() === '' ? NaN : Number(v ?? NaN);
     const addr = Number.isNaN(n) || n < 1 ? null : Math.min(512, Math.round(n));
     this.state.fixtures[i] = { ...this.state.fixtures[i], addr };
-    this.store.setJSON(ADDRS_KEY, this.state.fixtures.map((f) => f.addr));
+    this._saveList(ADDRS_KEY);
     this._markConfigured();
     this._rebuildFixtures();
     this._sendFrameLen();
@@ -266,16 +277,14 @@ export const patchMethods = {
     this.store.setJSON(ORDER_KEY, this.order);
   },
 
-  /** Every per-fixture array, slot i describing fixture i. */
+  /** One per-fixture array (a key of FIXTURE_LISTS), slot i describing fixture i. */
+  _saveList(key) {
+    this.store.setJSON(key, this.state.fixtures.map(FIXTURE_LISTS[key]));
+  },
+
+  /** Every per-fixture array. */
   _saveFixtures() {
-    const fx = this.state.fixtures;
-    this.store.setJSON(MODES_KEY, fx.map((f) => f.mode));
-    this.store.setJSON(ADDRS_KEY, fx.map((f) => f.addr));
-    this.store.setJSON(MOUNT_KEY, fx.map((f) => f.mount));
-    this.store.setJSON(POS_KEY, fx.map((f) => ({ x: f.pos.x, y: f.pos.y, z: f.pos.z })));
-    this.store.setJSON(FLIP_KEY, fx.map((f) => f.flip === true));
-    this.store.setJSON(ORIENT_KEY, fx.map((f) => f.orient ?? null));
-    this.store.setJSON(AIM_KEY, fx.map((f) => f.aim ?? null));
+    for (const key of Object.keys(FIXTURE_LISTS)) this._saveList(key);
   },
 
   // ---- views ----

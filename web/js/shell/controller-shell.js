@@ -88,8 +88,9 @@ export const shellMethods = {
     this.view.renderTab(start.tab);
     this.setUiMode(start.mode, true);
 
-    // 3. Count, master, profile list; the fixture cards and the stage.
+    // 3. Count, master, profile list, room; the fixture cards and the stage.
     this.view.renderCount(this.count);
+    this.view.renderRoom(this.room);
     this.view.renderMaster(this.state.master, masterText(this.state.master));
     this._rebuildFixtures();
 

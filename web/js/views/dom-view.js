@@ -9,6 +9,7 @@ import { PointerUse, dialogOpen, isTyping } from './view-kit.js';
 import { LayoutView } from './view-layout.js';
 import { RailView } from './view-rail.js';
 import { RigView } from './view-rig.js';
+import { RoomView } from './view-room.js';
 import { StageView } from './view-stage.js';
 import { TopBarView } from './view-topbar.js';
 import { NullView } from './view.js';
@@ -24,6 +25,7 @@ export class DomView extends NullView {
     this.rail = new RailView(doc, this.pointerUse);
     this.layout = new LayoutView(doc);
     this.rig = new RigView(doc);
+    this.room = new RoomView(doc);
     this.stage = new StageView(doc);
     this.console = new ConsoleView(doc);
     this.diag = new DiagnosticsView(doc);
@@ -32,7 +34,8 @@ export class DomView extends NullView {
   }
 
   bind(c) {
-    for (const part of [this.top, this.rail, this.layout, this.rig, this.stage, this.console, this.diag]) part.bind(c);
+    const parts = [this.top, this.rail, this.layout, this.rig, this.room, this.stage, this.console, this.diag];
+    for (const part of parts) part.bind(c);
     this.doc.addEventListener('keydown', (ev) => {
       if (isFoldKey(ev, { typing: isTyping(this.doc), dialogOpen: dialogOpen(this.doc) })) {
         ev.preventDefault();
@@ -171,6 +174,10 @@ export class DomView extends NullView {
   renderSelection(selected) {
     this.rig.renderSelection(selected);
     this.stage.renderSelection(selected);
+  }
+
+  renderRoom(room) {
+    this.room.renderRoom(room);
   }
 
   renderMaster(level, text) {

@@ -64,3 +64,9 @@ export function setIdleValue(input, value) {
   if (input.ownerDocument.activeElement === input) return;
   if (input.value !== text) input.value = text;
 }
+
+/** Sets a select's choice unless the operator has it open. */
+export function setIdleChoice(select, value) {
+  if (select.ownerDocument.activeElement === select) return;
+  if (select.value !== value) select.value = value;
+}

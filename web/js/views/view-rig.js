@@ -1,20 +1,15 @@
 // The Rig tab: the fixture count, the all-fixtures profile picker, the patch
 // summary line and one setup card per fixture (swatch, name, profile picker,
-// DMX address box and channel range).
+// DMX address box and channel range, then where it stands: view-placement.js).
 
 import { addrRange, profileGroups, swatchColor } from '../rig/rig-rules.js';
-import { el, setIdleValue } from './view-kit.js';
+import { PlacementRows } from './view-placement.js';
+import { el, setIdleChoice, setIdleValue } from './view-kit.js';
 
 /** Fills a select with every profile, grouped by kind. */
 function fillProfiles(doc, select) {
   select.replaceChildren(...profileGroups().map((group) => el(doc, 'optgroup', { label: group.label },
     group.options.map((o) => el(doc, 'option', { value: o.id, text: o.label })))));
-}
-
-/** Sets a select's choice unless the operator has it open. */
-function setIdleChoice(select, value) {
-  if (select.ownerDocument.activeElement === select) return;
-  if (select.value !== value) select.value = value;
 }
 
 function setText(node, text) {
@@ -76,6 +71,7 @@ export class RigView {
       class: 'card-addr mono', type: 'number', min: '1', max: '512', step: '1', placeholder: 'auto', inputmode: 'numeric',
     });
     const range = el(doc, 'span', { class: 'addr-range mono' });
+    const placement = new PlacementRows(doc, c, i);
     const root = el(doc, 'article', { class: 'card setup-card', dataset: { index: String(i) } }, [
       el(doc, 'header', { class: 'card-head' }, [swatch, name]),
       el(doc, 'label', { class: 'field' }, [el(doc, 'span', { class: 'field-label', text: 'Profile' }), mode]),
@@ -83,13 +79,14 @@ export class RigView {
         el(doc, 'label', { class: 'field field-addr' }, [el(doc, 'span', { class: 'field-label', text: 'DMX addr' }), addr]),
         range,
       ]),
+      ...placement.nodes,
     ]);
     mode.addEventListener('change', () => c.setFixtureMode(i, mode.value));
     addr.addEventListener('change', () => {
       c.setFixtureAddr(i, addr.value);
       addr.value = c.state.fixtures[i]?.addr == null ? '' : String(c.state.fixtures[i].addr);
     });
-    return { root, swatch, name, mode, addr, range };
+    return { root, swatch, name, mode, addr, range, placement };
   }
 
   /** Address facts for every fixture, worked out once per redraw. */
@@ -119,6 +116,7 @@ export class RigView {
     setText(card.range, info.text);
     card.addr.title = info.tip;
     card.root.classList.toggle('is-warn', info.warn);
+    card.placement.render();
   }
 
   renderAll() {

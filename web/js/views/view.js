@@ -116,6 +116,9 @@ export class NullView {
   /** (Re)builds the setup cards for count fixtures, keeping the ones that exist. */
   buildFixtureCards(count) {}
 
+  /** Shows the room's sizes in the Setup boxes that do not have the keyboard focus. */
+  renderRoom(room) {}
+
   /** The raw command box's text. */
   rawCommand() {
     return '';
