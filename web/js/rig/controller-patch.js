@@ -13,6 +13,11 @@ const plural = (n, word, suffix = 's') => n + ' ' + word + (n === 1 ? '' : suffi
 export const patchMethods = {
   // ---- kinds and names ----
 
+  /** The fixture records, by index (what the show engine resolves targets against). */
+  get fixtures() {
+    return this.state.fixtures;
+  },
+
   kindOf(f) {
     return kindOfMode(f?.mode);
   },
