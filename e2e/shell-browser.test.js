@@ -69,6 +69,9 @@ test('without Web Serial the page starts, shows the notice and keeps desktop par
       'Ready (ui v5-scenes). Connect your Arduino to begin.');
     assert.equal(await page.$eval('#link-word', (el) => el.textContent), 'Not connected');
     assert.equal(await page.$eval('#connect-btn', (el) => el.textContent), 'Connect');
+    assert.deepEqual(await page.evaluate(() => window.controller.library.sections.map((s) => s.id)),
+      ['general', 'competition', 'fillers']);
+    assert.equal(await page.evaluate(() => window.controller.library.scenes.length), 14, 'the built-in scenes load');
 
     const hidden = await page.evaluate(() => {
       const probe = document.createElement('button');

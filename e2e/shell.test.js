@@ -119,10 +119,15 @@ test('the shell: raw commands, the hold out of Show, Ctrl+B, desktop-only parts'
   });
 });
 
-test('the chosen theme survives a restart and is there before the first paint', async (t) => {
+const sceneIds = (page) => page.evaluate(() => window.controller.library.scenes.map((s) => s.id));
+
+test('the chosen theme and the scene library survive a restart; the theme is there before the first paint', async (t) => {
   const session = await openSession(t);
   const first = await session.startApp();
   await ready(first);
+  const builtIns = await sceneIds(first.page);
+  assert.equal(builtIns.length, 14, 'a fresh start has the built-in scenes');
+  await first.page.evaluate(() => window.controller.deleteScene('tie'));
   const before = await first.page.evaluate(() => document.documentElement.dataset.theme);
   const want = before === 'dark' ? 'light' : 'dark';
   await first.page.click('#theme-btn');
@@ -139,4 +144,5 @@ test('the chosen theme survives a restart and is there before the first paint', 
   assert.equal(await second.page.$eval('#theme-btn', (el) => el.title),
     `Switch to ${want === 'dark' ? 'light' : 'dark'} theme`);
   assert.equal(await second.page.$eval('#theme-btn', (el) => el.getAttribute('aria-pressed')), String(want === 'dark'));
+  assert.deepEqual(await sceneIds(second.page), builtIns.filter((id) => id !== 'tie'), 'a deleted scene stays deleted');
 });

@@ -22,6 +22,8 @@ import { logMethods } from './shell/controller-log.js';
 import { shellMethods } from './shell/controller-shell.js';
 import { linkMethods } from './link/controller-link.js';
 import { diagMethods } from './link/controller-diag.js';
+import { namesMethods } from './shell/controller-names.js';
+import { libraryMethods } from './show/controller-library.js';
 
 /**
  * A stored start address, read by the same rule as one typed in: rounded and
@@ -45,15 +47,18 @@ export class MovingHeadController {
    * @param {NullView} [deps.view] everything the controller draws goes through it
    * @param {typeof realTime} [deps.time] clocks and timers
    * @param {object|null} [deps.serial] the serial port interface (Web Serial's, or the host's); null for none
+   * @param {((name: string, text: string) => Promise<string|null>)|null} [deps.saveFile] the desktop app's
+   *   save dialog (resolves to the path written, or null when cancelled); null in a browser
    */
   constructor({
     store = localStore(), session = sessionStore(), view = new NullView(), time = realTime,
-    serial = globalThis.navigator?.serial ?? null,
+    serial = globalThis.navigator?.serial ?? null, saveFile = globalThis.__rvSaveFile ?? null,
   } = {}) {
     this.store = store;
     this.session = session;
     this.view = view;
     this.time = time;
+    this.saveFile = saveFile;
 
     // The command log and its counters come first: every later step may log.
     this.logs = [];
@@ -117,7 +122,7 @@ export class MovingHeadController {
 // getters such as `frameEnd` and `configured` stay getters.
 for (const area of [
   patchMethods, stateMethods, lookMethods, roomMethods, aimMethods, outputMethods, readMethods, logMethods, shellMethods,
-  linkMethods, diagMethods,
+  linkMethods, diagMethods, namesMethods, libraryMethods,
 ]) {
   Object.defineProperties(MovingHeadController.prototype, Object.getOwnPropertyDescriptors(area));
 }

@@ -57,6 +57,16 @@ export function makeStore(backing) {
     setJSON(key, value) {
       return write(() => backing.setItem(key, JSON.stringify(value)));
     },
+    /** Stores String(value); null when written, else why not (for a message that names it). */
+    trySet(key, value) {
+      if (!backing) return 'storage is not available';
+      try {
+        backing.setItem(key, String(value));
+        return null;
+      } catch (err) {
+        return (err && typeof err.message === 'string' && err.message) || String(err);
+      }
+    },
     remove(key) {
       return write(() => backing.removeItem(key));
     },

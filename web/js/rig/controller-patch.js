@@ -24,6 +24,11 @@ const FIXTURE_LISTS = {
 export const patchMethods = {
   // ---- kinds and names ----
 
+  /** The fixture records, by index (what the show engine resolves targets against). */
+  get fixtures() {
+    return this.state.fixtures;
+  },
+
   kindOf(f) {
     return kindOfMode(f?.mode);
   },

@@ -8,7 +8,7 @@ import {
   DEFAULT_TAB, HINT_MS, HoldMachine, MODE_LOG, MODE_TABS, SIDE_MAX, SIDE_MIN, VIS_MAX, VIS_MIN, isMode, isTheme,
   masterText, modeForTab, modePress, repairLayout, resolveTab, restoredLookLine, startState, startTheme, tabAllowed,
 } from './shell-rules.js';
-import { UI_VERSION, clampNum } from '../core/util.js';
+import { UI_VERSION, clampNum, makeBusy } from '../core/util.js';
 
 const READY = 'Ready (ui ' + UI_VERSION + '). Connect your Arduino to begin.';
 
@@ -111,6 +111,15 @@ export const shellMethods = {
     // 8. Watch the serial ports and find the last bridge again.
     this._wirePorts?.();
     this._autoConnect?.();
+  },
+
+  /**
+   * Runs asynchronous work behind the shared busy chip (shown with label when
+   * the work is still running after delay ms).
+   */
+  withBusy(label, work, delay, min) {
+    this._busy ??= makeBusy({ view: this.view, time: this.time });
+    return this._busy(label, work, delay, min);
   },
 
   /** True when the page has a serial port interface (the browser's, or the host's). */

@@ -5,6 +5,7 @@
 
 import { ConsoleView } from './view-console.js';
 import { DiagnosticsView } from './view-diagnostics.js';
+import { downloadFile, pickSaveFile } from './view-files.js';
 import { PointerUse, dialogOpen, isTyping } from './view-kit.js';
 import { LayoutView } from './view-layout.js';
 import { RailView } from './view-rail.js';
@@ -200,5 +201,15 @@ export class DomView extends NullView {
 
   clearRawCommand() {
     this.console.clearRawCommand();
+  }
+
+  // ---- files ----
+
+  pickSaveFile(name, text, type) {
+    return pickSaveFile(this.doc.defaultView, name, text, type);
+  }
+
+  downloadFile(name, text, mime) {
+    downloadFile(this.doc, name, text, mime);
   }
 }

@@ -129,4 +129,24 @@ export class NullView {
 
   /** Empties the command log's lines. */
   clearLog() {}
+
+  // ---- scene files ----
+
+  /** The Scene files message line {text, kind: 'error'|'success'|''} and whether its Undo button shows. */
+  renderSceneMsg(msg) {}
+
+  /**
+   * Offers the browser's save-file picker for text. Resolves to {name} (the
+   * chosen file's name) once written, {cancelled: true} when the user backs
+   * out, or null when the browser has no picker; rejects when writing fails.
+   * @param {string} name suggested file name
+   * @param {string} text
+   * @param {{description: string, accept: object}} type
+   */
+  pickSaveFile(name, text, type) {
+    return Promise.resolve(null);
+  }
+
+  /** Hands text to the browser as a downloaded file. */
+  downloadFile(name, text, mime) {}
 }

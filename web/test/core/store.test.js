@@ -25,6 +25,8 @@ test('writes, JSON writes and removal', () => {
   assert.deepEqual(store.getJSON('list'), [null, { x: 1 }]);
   assert.equal(store.remove('n'), true);
   assert.equal(store.has('n'), false);
+  assert.equal(store.trySet('t', 'x'), null, 'a write that worked has no reason');
+  assert.equal(backing.getItem('t'), 'x');
 });
 
 test('a store that throws on every call, or cannot be reached, reads defaults and ignores writes', () => {
@@ -51,5 +53,7 @@ test('a quota failure on write is reported as false and changes nothing', () => 
   };
   const store = makeStore(backing);
   assert.equal(store.set('k', 'new'), false);
+  assert.equal(store.trySet('k', 'new'), 'QuotaExceededError', 'trySet names why');
   assert.equal(store.get('k'), 'old');
+  assert.equal(makeStore(null).trySet('k', 'v'), 'storage is not available');
 });
