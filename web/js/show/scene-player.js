@@ -90,6 +90,7 @@ export class ScenePlayer {
   /** Plays scene from cue index (0 by default) on the whole rig; whatever played before just ends. */
   play(scene, index = 0) {
     this.stop(true);
+    if (!scene || !Array.isArray(scene.cues) || scene.cues.length === 0) return;
     this.scene = scene;
     this.scope = this.host.fixtures.map((_, i) => i);
     const last = scene.cues.length - 1;
