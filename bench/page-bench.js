@@ -40,9 +40,10 @@ export function measure(fn, { samples = 201, batch = 200 } = {}) {
  * A controller that starts from these stored values (objects as JSON) and
  * writes nothing back.
  * @param {Object<string, *>} stored
+ * @param {object} [time] its clock and timers; by default a clock that never moves
  */
-export function pageController(stored) {
+export function pageController(stored, time = stillTime) {
   const values = new Map(Object.entries(stored).map(([k, v]) => [k, typeof v === 'string' ? v : JSON.stringify(v)]));
   const backing = { getItem: (k) => values.get(k) ?? null, setItem: () => {}, removeItem: () => {} };
-  return new MovingHeadController({ store: makeStore(backing), session: makeStore(null), view: new NullView(), time: stillTime });
+  return new MovingHeadController({ store: makeStore(backing), session: makeStore(null), view: new NullView(), time });
 }

@@ -8,7 +8,7 @@ import { test } from 'node:test';
 
 import { startBridge } from './lib/bridge.js';
 import {
-  bannerShown, logLines, shellReady, statusWord, waitForLog, waitForLookOnBridge, waitForStatus,
+  bannerShown, connectThroughChooser, logLines, shellReady, statusWord, waitForLog, waitForLookOnBridge, waitForStatus,
 } from './lib/link-steps.js';
 import { delay, openSession, waitFor } from './lib/session.js';
 
@@ -16,14 +16,6 @@ const LOST = '! LOST THE ARDUINO — the USB link dropped and the rig is no long
   + 'Plug it back in: the app reconnects by itself and puts the look back.';
 const SILENT = '! No reply within 2s. The port is open but the board is silent — check the DMX shield '
   + 'is not on pins 0/1 (TX/RX), and that the bridge sketch is flashed.';
-
-/** Connect, then the chooser's "Virtual bridge" button. */
-async function connectThroughChooser(page) {
-  await page.click('#connect-btn');
-  const choice = await page.waitForSelector('[data-port-chooser] ::-p-text(Virtual bridge)', { timeout: 5000 });
-  await choice.click();
-  await choice.dispose();
-}
 
 /** The log lines that came after the last one passing test. */
 async function linesAfter(page, test) {

@@ -12,7 +12,9 @@
 // it is not part of the test suite.
 
 import { startBridge } from './lib/bridge.js';
-import { lookDiff, pageLook, shellReady, statusWord, waitForLog, waitForStatus } from './lib/link-steps.js';
+import {
+  connectThroughChooser, lookDiff, pageLook, shellReady, statusWord, waitForLog, waitForStatus,
+} from './lib/link-steps.js';
 import { createSession, delay } from './lib/session.js';
 
 const LIMIT_MS = 3000;
@@ -68,9 +70,7 @@ async function main() {
     const c = (fn, ...args) => page.evaluate(fn, ...args);
     await shellReady(page);
 
-    await page.click('#connect-btn');
-    const choice = await page.waitForSelector('[data-port-chooser] ::-p-text(Virtual bridge)', { timeout: 5000 });
-    await choice.click();
+    await connectThroughChooser(page);
     await waitForStatus(page, 'Connected');
 
     const replug = { held: 0, times: [], failures: [], shortGaps: 0, shortHeld: 0 };

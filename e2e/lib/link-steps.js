@@ -24,6 +24,14 @@ export async function waitForStatus(page, word, { timeoutMs = 10000 } = {}) {
   await waitFor(async () => (await statusWord(page)) === word, { timeoutMs, what: `the status "${word}"` });
 }
 
+/** Connect, then the chooser's "Virtual bridge" button. */
+export async function connectThroughChooser(page) {
+  await page.click('#connect-btn');
+  const choice = await page.waitForSelector('[data-port-chooser] ::-p-text(Virtual bridge)', { timeout: 5000 });
+  await choice.click();
+  await choice.dispose();
+}
+
 /**
  * The channels the page's fixtures cover and the values its channel maths
  * gives them now, as [channel, value] pairs.

@@ -15,9 +15,15 @@ let controller = null;
 try {
   controller = new MovingHeadController({ view: new DomView(document) });
   window.controller = controller;
-  // A look changed in the last moments is written before the page goes.
-  window.addEventListener('pagehide', () => controller._flushLook());
-  window.addEventListener('beforeunload', () => controller._flushLook());
+  // A scene ends with the page (a reload never resumes one, and fog it turned
+  // on is cut), and a look changed in the last moments is written before the
+  // page goes.
+  const leaving = () => {
+    controller.player.stop();
+    controller._flushLook();
+  };
+  window.addEventListener('pagehide', leaving);
+  window.addEventListener('beforeunload', leaving);
 } catch (err) {
   console.error(err);
   boot.fail(messageOf(err));

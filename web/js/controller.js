@@ -24,6 +24,7 @@ import { linkMethods } from './link/controller-link.js';
 import { diagMethods } from './link/controller-diag.js';
 import { namesMethods } from './shell/controller-names.js';
 import { libraryMethods } from './show/controller-library.js';
+import { playbackMethods } from './show/controller-playback.js';
 
 /**
  * A stored start address, read by the same rule as one typed in: rounded and
@@ -113,6 +114,7 @@ export class MovingHeadController {
     this._restoreLook();
 
     this._loadLibrary?.();
+    this._initPlayers();
     this._loadProgrammer?.();
     this._initLive?.();
   }
@@ -122,7 +124,7 @@ export class MovingHeadController {
 // getters such as `frameEnd` and `configured` stay getters.
 for (const area of [
   patchMethods, stateMethods, lookMethods, roomMethods, aimMethods, outputMethods, readMethods, logMethods, shellMethods,
-  linkMethods, diagMethods, namesMethods, libraryMethods,
+  linkMethods, diagMethods, namesMethods, libraryMethods, playbackMethods,
 ]) {
   Object.defineProperties(MovingHeadController.prototype, Object.getOwnPropertyDescriptors(area));
 }

@@ -250,10 +250,10 @@ export const stateMethods = {
   /**
    * Overlays each named fixture with its patch; no drawing or pushing.
    * @param {Map<number, object>|Object<string, object>} map fixture index → patch
+   * @param {object[]} [fixtures] the records to patch: the live rig, or a blind preview's copy
    */
-  _applyPatch(map) {
+  _applyPatch(map, fixtures = this.state.fixtures) {
     const entries = map instanceof Map ? map.entries() : Object.entries(map ?? {});
-    const fixtures = this.state.fixtures;
     for (const [key, patch] of entries) {
       const i = Number(key);
       if (!Number.isInteger(i) || !fixtures[i] || !patch || typeof patch !== 'object') continue;

@@ -1,6 +1,7 @@
-// Every sentence the scene-file reader and the scene library write: the notes
-// a read leaves, the errors that refuse a file, the Scene files message line
-// and the command log's lines. Quote marks inside them are part of the text.
+// Every sentence the scene-file reader, the scene library and playback write:
+// the notes a read leaves, the errors that refuse a file, the Scene files
+// message line and the command log's lines. Quote marks inside them are part
+// of the text.
 
 /** "s" unless the count just before it is 1. */
 const s = (n) => (n === 1 ? '' : 's');
@@ -67,3 +68,16 @@ export const exportFailedLog = (n, reason) => `! ${n} scene${s(n)} could not be 
 export const exportedLog = (n) => `Scenes exported (${n}).`;
 export const RESTORED_LOG = 'Built-in scenes restored.';
 export const UNDONE_LOG = 'Scene import undone.';
+
+// ---- playback (the command log) ----
+
+/** " · " and the cue's label when it has one, else nothing. */
+export const cueLabel = (cue) => (cue && typeof cue.label === 'string' && cue.label !== '' ? ' · ' + cue.label : '');
+/** "▶ Opening", with " — cue 1 of 2 · Dark" for a scene of several cues. */
+export const playingLog = (name, count, label) => '▶ ' + name + (count > 1 ? ` — cue 1 of ${count}${label}` : '');
+export const goLog = (name, k, count, label) => `▶ ${name} — cue ${k} of ${count}${label}`;
+export const lastCueLog = (name) => `${name}: that was the last cue.`;
+export const backLog = (name, k, label) => `◀ ${name} — back to cue ${k}${label}`;
+export const STOPPED_LOG = '■ Stopped';
+export const RELEASE_ALL_LOG = '■■ RELEASE ALL — every fixture released, intensity 0, fog, haze and bubbles off.';
+export const SCENE_FOG_CUT_LOG = '! Scene fog cut after 30s — end it with a later cue.';

@@ -164,6 +164,10 @@ export class DomView extends NullView {
     this.stage.renderAll();
   }
 
+  renderStage() {
+    this.stage.renderAll();
+  }
+
   renderCount(count) {
     this.rig.renderCount(count);
   }

@@ -37,7 +37,7 @@ export class StageView {
     const tile = this.tiles[i];
     const c = this.c;
     if (!tile || !c.state.fixtures[i]) return;
-    const out = c.outOf(i);
+    const out = c.visOf(i);
     const kind = c.kindOf(out);
     const name = c.nameOf(i);
     if (tile.name.textContent !== name) tile.name.textContent = name;

@@ -9,6 +9,9 @@ export class NullView {
   /** Redraws every fixture's cards. */
   renderAll() {}
 
+  /** Redraws the stage picture alone, from what it draws for each fixture (visOf). */
+  renderStage() {}
+
   /** Shows the fixture count in the count box. */
   renderCount(count) {}
 
