@@ -123,6 +123,12 @@ Route routeRequest(const RequestHead& head) {
   if (!listHas(head.single("upgrade"), "websocket") || !listHas(head.single("connection"), "upgrade")) {
     return Route::BadRequest;
   }
+  // The key must be 16 bytes in base64; the WebSocket server would take
+  // any text.
+  const auto key = head.single("sec-websocket-key");
+  if (!key) return Route::BadRequest;
+  const auto decoded = QByteArray::fromBase64Encoding(*key, QByteArray::AbortOnBase64DecodingErrors);
+  if (!decoded || decoded.decoded.size() != 16) return Route::BadRequest;
   // A second Host or Origin would leave it open which one was checked.
   const auto host = head.single("host");
   if (!host) return Route::BadRequest;

@@ -44,7 +44,7 @@ enum class Route {
   Forbidden,         // an upgrade from another page's origin
   NotFound,
   MethodNotAllowed,  // a known path asked with something other than GET
-  BadRequest,        // "/ws" without an upgrade, a repeated Host or Origin, a malformed head
+  BadRequest,        // "/ws" without an upgrade or a good key, a repeated Host or Origin, a malformed head
   HeadTooLarge,      // a head past kRequestHeadLimit
 };
 

@@ -52,8 +52,14 @@ TEST(RemoteHttp, RequestsGoWhereTheirPathMethodAndOriginSay) {
       {"ws without an upgrade", "GET /ws HTTP/1.1\r\nHost: x\r\n\r\n", Route::BadRequest},
       {"an upgrade to something else",
        "GET /ws HTTP/1.1\r\nHost: x\r\nUpgrade: h2c\r\nConnection: Upgrade\r\n\r\n", Route::BadRequest},
-      {"an upgrade with no Host", "GET /ws HTTP/1.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n\r\n",
+      {"an upgrade with no Host",
+       "GET /ws HTTP/1.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+       "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n",
        Route::BadRequest},
+      {"a key of 5 bytes", upgrade("/ws", "").replace("dGhlIHNhbXBsZSBub25jZQ==", "c2hvcnQ="), Route::BadRequest},
+      {"a key that is not base64", upgrade("/ws", "").replace("dGhlIHNhbXBsZSBub25jZQ==", "dGhlIHNhbXBsZSBub25jZQ!!"),
+       Route::BadRequest},
+      {"no key", upgrade("/ws", "").replace("Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n", ""), Route::BadRequest},
   };
   for (const Row& row : rows) EXPECT_EQ(routeOf(row.request), row.route) << row.what;
 }
