@@ -45,8 +45,9 @@ class RemoteServerCore : public QObject {
   }
 
   ~RemoteServerCore() override {
-    // Connections go before the listener, which owns the sockets under them.
-    for (RemoteConnection* connection : std::as_const(connections_)) {
+    // Connections (also those ended and waiting to be deleted) go before the
+    // listener, which owns the sockets under them.
+    for (RemoteConnection* connection : findChildren<RemoteConnection*>(Qt::FindDirectChildrenOnly)) {
       connection->disconnect(this);
       delete connection;
     }
@@ -202,22 +203,22 @@ Result<std::unique_ptr<RemoteServer>> RemoteServer::start(RemoteServerConfig con
     quint16 port = 0;
     RemoteServerCore* core = nullptr;
   };
-  std::promise<Started> started;
-  auto startedFuture = started.get_future();
+  // Shared, so the thread may still be inside set_value() when this returns.
+  auto started = std::make_shared<std::promise<Started>>();
+  auto startedFuture = started->get_future();
 
   // The core is made, runs and is destroyed on the thread, so every socket
   // and timer of the run lives and dies there.
-  server->thread_.reset(QThread::create([config = std::move(config), &started]() mutable {
+  server->thread_.reset(QThread::create([config = std::move(config), started]() mutable {
     RemoteServerCore core(std::move(config));
     const QString error = core.listen();
     if (!error.isEmpty()) {
-      started.set_value({error});
+      started->set_value({error});
       return;
     }
     QEventLoop loop;
     core.setOnStopped([&loop] { loop.quit(); });
-    started.set_value({{}, core.port(), &core});
-    // The promise is gone from here on: start() returned.
+    started->set_value({{}, core.port(), &core});
     loop.exec();
   }));
   server->thread_->setObjectName(QStringLiteral("remote"));

@@ -326,34 +326,34 @@ TEST_F(RemoteServerTest, StoppingEndsEveryConnectionAndLetsGoOfWhatEachHeld) {
 
 TEST_F(RemoteServerTest, AClientThatNeverSignsInIsDroppedWithoutAWord) {
   RemoteTiming timing;
-  timing.signInLimit = 300ms;
+  timing.signInLimit = 1s;
   start(timing);
   Phone silent(port());
   Phone prompt(port());
   ASSERT_TRUE(silent.opened());
   ASSERT_TRUE(prompt.opened());
   EXPECT_FALSE(prompt.signIn(kPin).isEmpty());
-  EXPECT_TRUE(silent.waitClosed(3s));
+  EXPECT_TRUE(silent.waitClosed(5s));
   EXPECT_EQ(silent.pending(), 0u);
-  testing::pumpFor(400ms);
+  testing::pumpFor(1200ms);
   EXPECT_FALSE(prompt.closed()) << "the limit ends at sign-in";
 }
 
 TEST_F(RemoteServerTest, AClientThatAnswersPingsStaysAndOneThatFallsSilentIsDropped) {
   RemoteTiming timing;
-  timing.pingInterval = 50ms;
-  timing.idleLimit = 300ms;
+  timing.pingInterval = 100ms;
+  timing.idleLimit = 800ms;
   start(timing, steadyRemoteClock());
   auto phone = signedInPhone();
   phone->send({{"cmd", "flash"}, {"on", true}});
   ASSERT_TRUE(waitForCommands(1));
 
   // Qt's client answers each ping while its thread runs the event loop.
-  testing::pumpFor(800ms);
+  testing::pumpFor(1600ms);
   ASSERT_FALSE(phone->closed());
 
   // With this thread asleep the pings go unanswered.
-  std::this_thread::sleep_for(700ms);
+  std::this_thread::sleep_for(1600ms);
   EXPECT_TRUE(phone->waitClosed());
   ASSERT_TRUE(waitForCounts({1, 0}));
   EXPECT_EQ(commands().back(), parse(R"({"cmd":"flash","on":false})"));

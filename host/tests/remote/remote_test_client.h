@@ -3,8 +3,6 @@
 // test's thread, keeping every text message it gets. The test pumps the
 // event loop while it waits (the server runs on its own thread).
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkRequest>
@@ -12,26 +10,13 @@
 #include <QUrl>
 #include <QWebSocket>
 
+#include "event_loop.h"
+
 #include <chrono>
 #include <deque>
 #include <optional>
 
 namespace rv::testing {
-
-template <typename Pred>
-bool pumpUntil(Pred done, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
-  QElapsedTimer timer;
-  timer.start();
-  for (;;) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    if (done()) return true;
-    if (timer.elapsed() >= timeout.count()) return false;
-  }
-}
-
-inline void pumpFor(std::chrono::milliseconds span) {
-  pumpUntil([] { return false; }, span);
-}
 
 // A port nothing listens on right now.
 inline quint16 freePort() {
@@ -53,7 +38,8 @@ class Phone {
 
   // Connected, or refused or dropped during the upgrade.
   bool opened() {
-    pumpUntil([&] { return socket_.state() == QAbstractSocket::ConnectedState || disconnected_; });
+    const auto settled = [&] { return socket_.state() == QAbstractSocket::ConnectedState || disconnected_; };
+    pumpUntil(settled, std::chrono::seconds(5));
     return socket_.state() == QAbstractSocket::ConnectedState;
   }
 
