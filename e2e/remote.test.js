@@ -34,11 +34,12 @@ test('a phone signs in, follows the published state and drives the page', async 
   const page = app.page;
   const port = await freePort();
 
-  // What the page hears from the host, kept in the page.
+  // What the page hears from the host through its `__rvRemote` hook, kept in
+  // the page.
   await page.evaluate(async () => {
     window.__remoteSeen = { cmds: [], counts: [] };
-    await window.__rvHost.listen('remote-cmd', (e) => window.__remoteSeen.cmds.push(e.payload));
-    await window.__rvHost.listen('remote-clients', (e) => window.__remoteSeen.counts.push(e.payload.count));
+    await window.__rvRemote.onCommand((command) => window.__remoteSeen.cmds.push(command));
+    await window.__rvRemote.onClients((count) => window.__remoteSeen.counts.push(count));
   });
   const seen = () => page.evaluate(() => window.__remoteSeen);
   const invoke = (name, args) =>
