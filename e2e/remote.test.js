@@ -140,4 +140,15 @@ test('a phone signs in, follows the published state and drives the page', async 
     assert.equal((await later.next()).type, 'denied');
     assert.deepEqual(await invoke('remote_stop', {}), { value: null });
   });
+
+  await t.test('quitting the app with a phone signed in ends its connection and the app in order', async () => {
+    assert.ok((await invoke('remote_start', { port, pin: PIN })).value);
+    const last = startPhone(session, `ws://127.0.0.1:${port}/ws`);
+    assert.equal(await last.opened(), true);
+    last.send({ type: 'auth', pin: PIN });
+    assert.equal((await last.next()).type, 'authed');
+
+    assert.deepEqual(await app.quit(), { code: 0, signal: null });
+    assert.notEqual(await last.closed(), null);
+  });
 });
