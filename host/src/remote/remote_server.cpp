@@ -94,6 +94,9 @@ class RemoteServerCore : public QObject {
         socket->abort();
         continue;
       }
+      // Without it a state that follows a ping can wait for the phone's
+      // delayed acknowledgement (up to 40 ms on Linux) before it is sent.
+      socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
       heads_.insert(socket);
       connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readHead(socket); });
       connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
