@@ -10,13 +10,18 @@ DEB_PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev qt6-serialport-dev qt6-websockets-dev
   libgl-dev libgtest-dev libgmock-dev
-  # the link parser's fuzz target (libFuzzer)
+  # the remote server's QR code
+  libqrencode-dev
+  # the fuzz targets (libFuzzer)
   clang libclang-rt-14-dev
   # running the app and its end-to-end tests without a desktop; a small
   # window manager and the tools to minimise, close and inspect windows
   xvfb xauth fonts-dejavu-core jwm xdotool wmctrl
   # talking to the virtual bridge's control socket by hand
   socat
+  # the remote server's tests: a WebSocket client nobody here wrote, and
+  # reading its QR code back from a screenshot
+  python3-websockets zbar-tools
   # browser-only end-to-end tests
   chromium
 )

@@ -1,57 +1,82 @@
-# The universe model's fuzz target (libFuzzer). The host builds with g++, so
-# the fuzzer is compiled on its own with clang++ when clang++ is there; it
-# needs nothing but the model's plain C++ source.
+# The host's fuzz targets (libFuzzer). The host builds with g++, so each
+# target is compiled on its own with clang++ when clang++ is there, from the
+# plain source it tests (and Qt Core where that source uses it).
 #
-#   ctest -R LinkFuzz        a 10-second run from the committed seed corpus
-#   bench/fuzz-link [secs]   a long run (see bench/README.md)
+#   ctest -R LinkFuzz                 a 10-second run from the committed seeds
+#   ctest -R RemoteCommandFuzz
+#   bench/fuzz-link [secs]            long runs (see bench/README.md)
+#   bench/fuzz-remote-command [secs]
 
-find_program(LINK_FUZZ_CLANGXX NAMES clang++ clang++-14)
-if(NOT LINK_FUZZ_CLANGXX)
-  message(STATUS "clang++ not found: the link fuzz target is not built")
+find_program(FUZZ_CLANGXX NAMES clang++ clang++-14)
+if(NOT FUZZ_CLANGXX)
+  message(STATUS "clang++ not found: the fuzz targets are not built")
   return()
 endif()
 # libFuzzer's runtime comes in its own package (libclang-rt-*-dev); checked
 # once per build folder.
-if(NOT DEFINED LINK_FUZZ_SUPPORTED)
-  set(probe ${CMAKE_BINARY_DIR}/CMakeFiles/link_fuzz_probe)
+if(NOT DEFINED FUZZ_SUPPORTED)
+  set(probe ${CMAKE_BINARY_DIR}/CMakeFiles/fuzz_probe)
   file(WRITE ${probe}.cpp
     "#include <cstddef>\n#include <cstdint>\n"
     "extern \"C\" int LLVMFuzzerTestOneInput(const std::uint8_t*, std::size_t) { return 0; }\n")
   execute_process(
-    COMMAND ${LINK_FUZZ_CLANGXX} -fsanitize=fuzzer,address,undefined ${probe}.cpp -o ${probe}
+    COMMAND ${FUZZ_CLANGXX} -fsanitize=fuzzer,address,undefined ${probe}.cpp -o ${probe}
     RESULT_VARIABLE probe_result OUTPUT_QUIET ERROR_QUIET)
   if(probe_result EQUAL 0)
-    set(LINK_FUZZ_SUPPORTED ON CACHE INTERNAL "clang++ builds libFuzzer targets")
+    set(FUZZ_SUPPORTED ON CACHE INTERNAL "clang++ builds libFuzzer targets")
   else()
-    set(LINK_FUZZ_SUPPORTED OFF CACHE INTERNAL "clang++ builds libFuzzer targets")
+    set(FUZZ_SUPPORTED OFF CACHE INTERNAL "clang++ builds libFuzzer targets")
   endif()
 endif()
-if(NOT LINK_FUZZ_SUPPORTED)
-  message(STATUS "${LINK_FUZZ_CLANGXX} cannot build libFuzzer targets: the link fuzz target is not built")
+if(NOT FUZZ_SUPPORTED)
+  message(STATUS "${FUZZ_CLANGXX} cannot build libFuzzer targets: the fuzz targets are not built")
   return()
 endif()
 
-set(LINK_FUZZ_BINARY ${CMAKE_BINARY_DIR}/link_fuzz)
-set(LINK_FUZZ_SOURCES
-  ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/link_fuzz.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/serial/link_model.cpp)
-add_custom_command(
-  OUTPUT ${LINK_FUZZ_BINARY}
-  COMMAND ${LINK_FUZZ_CLANGXX} -std=c++20 -g -O1 -Wall -Wextra
-          -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
-          -I${CMAKE_CURRENT_SOURCE_DIR}/src ${LINK_FUZZ_SOURCES} -o ${LINK_FUZZ_BINARY}
-  DEPENDS ${LINK_FUZZ_SOURCES} ${CMAKE_CURRENT_SOURCE_DIR}/src/serial/link_model.h
-  COMMENT "Building the link fuzz target with clang++"
-  VERBATIM)
-add_custom_target(link_fuzz ALL DEPENDS ${LINK_FUZZ_BINARY})
+# add_fuzz_target(<name> TEST <ctest name> DICT <file> CORPUS <folder>
+#                 SOURCES <files...> DEPENDS <headers...> [QT_CORE])
+# builds <build>/<name>, and a 10-second CTest run that keeps what it learns
+# in <build>/<name>_corpus and only reads the committed seeds.
+function(add_fuzz_target name)
+  cmake_parse_arguments(FUZZ "QT_CORE" "TEST;DICT;CORPUS" "SOURCES;DEPENDS" ${ARGN})
+  set(binary ${CMAKE_BINARY_DIR}/${name})
+  set(flags -std=c++20 -g -O1 -Wall -Wextra -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
+            -I${CMAKE_CURRENT_SOURCE_DIR}/src)
+  set(libraries)
+  if(FUZZ_QT_CORE)
+    # Qt is built to be linked into position-independent code only.
+    list(APPEND flags -fPIC
+         "-I$<JOIN:$<TARGET_PROPERTY:Qt6::Core,INTERFACE_INCLUDE_DIRECTORIES>,$<SEMICOLON>-I>"
+         "-D$<JOIN:$<TARGET_PROPERTY:Qt6::Core,INTERFACE_COMPILE_DEFINITIONS>,$<SEMICOLON>-D>")
+    list(APPEND libraries $<TARGET_FILE:Qt6::Core>)
+  endif()
+  add_custom_command(
+    OUTPUT ${binary}
+    COMMAND ${FUZZ_CLANGXX} ${flags} ${FUZZ_SOURCES} ${libraries} -o ${binary}
+    DEPENDS ${FUZZ_SOURCES} ${FUZZ_DEPENDS}
+    COMMENT "Building the fuzz target ${name} with clang++"
+    COMMAND_EXPAND_LISTS
+    VERBATIM)
+  add_custom_target(${name} ALL DEPENDS ${binary})
 
-# New inputs go to the first corpus folder, so the run writes into the build
-# folder and only reads the committed seeds.
-set(LINK_FUZZ_WORK ${CMAKE_BINARY_DIR}/link_fuzz_corpus)
-file(MAKE_DIRECTORY ${LINK_FUZZ_WORK})
-add_test(NAME LinkFuzz
-  COMMAND ${LINK_FUZZ_BINARY} -max_total_time=10 -timeout=10 -rss_limit_mb=2048
-          -dict=${CMAKE_CURRENT_SOURCE_DIR}/fuzz/link.dict
-          -artifact_prefix=${CMAKE_BINARY_DIR}/link_fuzz-
-          ${LINK_FUZZ_WORK} ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus)
-set_tests_properties(LinkFuzz PROPERTIES TIMEOUT 120)
+  set(work ${CMAKE_BINARY_DIR}/${name}_corpus)
+  file(MAKE_DIRECTORY ${work})
+  add_test(NAME ${FUZZ_TEST}
+    COMMAND ${binary} -max_total_time=10 -timeout=10 -rss_limit_mb=2048
+            -dict=${FUZZ_DICT} -artifact_prefix=${CMAKE_BINARY_DIR}/${name}-
+            ${work} ${FUZZ_CORPUS})
+  set_tests_properties(${FUZZ_TEST} PROPERTIES TIMEOUT 120)
+endfunction()
+
+add_fuzz_target(link_fuzz TEST LinkFuzz
+  DICT ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/link.dict
+  CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/link_fuzz.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/serial/link_model.cpp
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/serial/link_model.h)
+
+add_fuzz_target(remote_command_fuzz TEST RemoteCommandFuzz QT_CORE
+  DICT ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/remote-command.dict
+  CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/remote-command-corpus
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/remote_command_fuzz.cpp
+          ${CMAKE_CURRENT_SOURCE_DIR}/src/remote/remote_command.cpp
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/remote/remote_command.h)

@@ -11,6 +11,7 @@
 #include "platform/quit_signals.h"
 #include "platform/single_instance.h"
 #include "app/popout_commands.h"
+#include "remote/remote_commands.h"
 #include "serial/port_watcher.h"
 #include "serial/serial_commands.h"
 #include "serial/serial_ports.h"
@@ -70,6 +71,7 @@ class Host : public QObject {
     registerSerialCommands(commands_, state_.serial, portFolder_);
     registerClockCommands(commands_, state_.clock);
     registerPopoutCommands(commands_);
+    registerRemoteCommands(commands_, state_.remote);
   }
 
   // Set-up on the window thread, before the event loop runs: the main
@@ -129,6 +131,9 @@ class Host : public QObject {
   }
 
   void shutDown() {
+    // Phones go first, while the page is still there to hear what they let
+    // go of.
+    state_.remote.stop();
     portWatcher_.reset();
     state_.clock.stop();
     closePopouts();

@@ -4,17 +4,20 @@
 // Each item carries its own lock or atomic; none is ever held with another.
 
 #include "app/clock.h"
+#include "app/events.h"
+#include "remote/remote_slot.h"
 #include "serial/serial_service.h"
 
 namespace rv {
 
-class EventBus;
-
 struct ManagedState {
-  explicit ManagedState(EventBus& events) : serial(events) {}
+  explicit ManagedState(EventBus& events)
+      : serial(events),
+        remote([&events](const QString& name, const QJsonValue& payload) { events.send(name, payload); }) {}
 
   Serial serial;
   Clock clock;
+  RemoteSlot remote;
 };
 
 }  // namespace rv

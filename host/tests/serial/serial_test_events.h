@@ -4,6 +4,7 @@
 
 #include "app/events.h"
 #include "app/json_text.h"
+#include "event_loop.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -41,13 +42,7 @@ class EventCapture {
   // Pumps until `done()` or the timeout; returns whether it came true.
   template <typename Pred>
   bool pumpUntil(Pred done, std::chrono::milliseconds timeout) {
-    QElapsedTimer timer;
-    timer.start();
-    for (;;) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-      if (done()) return true;
-      if (timer.elapsed() >= timeout.count()) return false;
-    }
+    return testing::pumpUntil(done, timeout);
   }
 
   std::vector<CapturedEvent> named(const QString& name) const {

@@ -5,6 +5,7 @@
 
 import { createClockHook } from './clock-hook.js';
 import { installHostSerial } from '../link/host-serial.js';
+import { createRemoteHook } from '../remote/remote-hook.js';
 
 function installClock(host) {
   window.__rvClock = createClockHook({
@@ -30,4 +31,5 @@ if (host) {
   installHostSerial(host);
   installClock(host);
   installPopoutClose(host);
+  window.__rvRemote = createRemoteHook(host);
 }
