@@ -5,6 +5,7 @@
 
 #include "app/clock.h"
 #include "serial/serial_service.h"
+#include "system/system_state.h"
 
 namespace rv {
 
@@ -15,6 +16,8 @@ struct ManagedState {
 
   Serial serial;
   Clock clock;
+  // Loaded at set-up, once the main window exists.
+  SystemState system;
 };
 
 }  // namespace rv

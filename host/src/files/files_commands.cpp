@@ -1,0 +1,97 @@
+#include "files/files_commands.h"
+
+#include "app/commands.h"
+#include "files/dialogs.h"
+#include "files/named_files.h"
+#include "platform/app_dirs.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonObject>
+
+namespace rv {
+
+namespace {
+
+CommandOutcome done(const QString& error) { return error.isEmpty() ? CommandOutcome::ok() : CommandOutcome::fail(error); }
+
+// A request header carries plain visible ASCII only; anything else is taken
+// for no header at all.
+bool isPlainAscii(const QString& text) {
+  return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F; });
+}
+
+// The suggested name without anything that would make it a path.
+QString suggestedFileName(QString name) {
+  name.remove(QLatin1Char('/'));
+  name.remove(QLatin1Char(':'));
+  name.remove(QLatin1Char('\\'));
+  name.remove(QChar(0));
+  return name;
+}
+
+// One filter for the name's extension, "JSON (*.json)"; none without one.
+QString filterFor(const QString& name) {
+  const QString extension = QFileInfo(name).suffix();
+  if (extension.isEmpty()) return {};
+  return QStringLiteral("%1 (*.%2)").arg(extension.toUpper(), extension);
+}
+
+}  // namespace
+
+void registerFilesCommands(CommandTable& table, Dialogs& dialogs) {
+  const QString dir = QStringLiteral("dir");
+  const QString name = QStringLiteral("name");
+
+  table.add(QStringLiteral("files_default_dirs"), RunOn::AtOnce, {}, [](const QJsonObject&) {
+    const auto documents = platform::documentsDir();
+    if (!documents.isOk()) return CommandOutcome::fail(documents.error());
+    const QDir base(QDir(documents.value()).filePath(QStringLiteral("Ravelle DMX")));
+    return CommandOutcome::ok(
+        QJsonObject{{QStringLiteral("rigs"), QDir::toNativeSeparators(base.filePath(QStringLiteral("Rigs")))},
+                    {QStringLiteral("scenes"), QDir::toNativeSeparators(base.filePath(QStringLiteral("Scenes")))}});
+  });
+
+  table.add(QStringLiteral("files_pick_folder"), RunOn::Worker, {{QStringLiteral("start"), ArgType::TextOrNull}},
+            [&dialogs](const QJsonObject& args) {
+              const auto chosen = dialogs.pickFolder(args.value(QStringLiteral("start")).toString());
+              return CommandOutcome::ok(chosen ? QJsonValue(*chosen) : QJsonValue(QJsonValue::Null));
+            });
+
+  table.add(QStringLiteral("files_list"), RunOn::Worker, {{dir, ArgType::Text}}, [dir](const QJsonObject& args) {
+    return CommandOutcome::ok(toJson(listNamedFiles(args.value(dir).toString())));
+  });
+
+  table.add(QStringLiteral("files_read"), RunOn::Worker, {{dir, ArgType::Text}, {name, ArgType::Text}},
+            [dir, name](const QJsonObject& args) {
+              const auto text = readNamedFile(args.value(dir).toString(), args.value(name).toString());
+              return text.isOk() ? CommandOutcome::ok(text.value()) : CommandOutcome::fail(text.error());
+            });
+
+  table.add(QStringLiteral("files_write"), RunOn::Worker,
+            {{dir, ArgType::Text}, {name, ArgType::Text}, {QStringLiteral("data"), ArgType::Text}},
+            [dir, name](const QJsonObject& args) {
+              return done(writeNamedFile(args.value(dir).toString(), args.value(name).toString(),
+                                         args.value(QStringLiteral("data")).toString()));
+            });
+
+  table.add(QStringLiteral("files_rename"), RunOn::Worker,
+            {{dir, ArgType::Text}, {QStringLiteral("from"), ArgType::Text}, {QStringLiteral("to"), ArgType::Text}},
+            [dir](const QJsonObject& args) {
+              return done(renameNamedFile(args.value(dir).toString(), args.value(QStringLiteral("from")).toString(),
+                                          args.value(QStringLiteral("to")).toString()));
+            });
+
+  const QString missingName = QStringLiteral("missing x-name header");
+  table.addRaw(QStringLiteral("save_file"), RunOn::Worker, {QStringLiteral("x-name"), missingName},
+               [&dialogs, missingName](const QByteArray& body, const QString& header) {
+                 if (!isPlainAscii(header)) return CommandOutcome::fail(missingName);
+                 const QString suggested = suggestedFileName(header);
+                 const auto path = dialogs.saveFile(suggested, filterFor(suggested));
+                 if (!path) return CommandOutcome::ok();
+                 const QString error = writeChosenFile(*path, body);
+                 return error.isEmpty() ? CommandOutcome::ok(*path) : CommandOutcome::fail(error);
+               });
+}
+
+}  // namespace rv
