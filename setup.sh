@@ -13,8 +13,9 @@ DEB_PACKAGES=(
   # the link parser's fuzz target (libFuzzer)
   clang libclang-rt-14-dev
   # running the app and its end-to-end tests without a desktop; a small
-  # window manager and the tools to minimise, close and inspect windows
-  xvfb xauth fonts-dejavu-core jwm xdotool wmctrl
+  # window manager (whose tray holds the app's tray icon) and the tools to
+  # minimise, move, close and inspect windows
+  xvfb xauth fonts-dejavu-core jwm xdotool wmctrl x11-utils
   # talking to the virtual bridge's control socket by hand
   socat
   # browser-only end-to-end tests
