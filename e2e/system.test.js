@@ -68,6 +68,20 @@ test('placement across restarts, and the tray: hide, keep running, show, Quit', 
     assert.deepEqual(await windowGeometry(session, main), before);
   });
 
+  await t.test('full screen, the placement is left as it was', async () => {
+    const before = await windowGeometry(session, main);
+    const saved = await readFile(path.join(settings, 'window.json'), 'utf8');
+    await app.page.click('#fullscreen-btn');
+    await waitFor(() => app.page.evaluate(() => innerWidth === screen.width && innerHeight === screen.height),
+      { what: 'the window to fill the screen' });
+    assert.deepEqual(await app.quit(), { code: 0, signal: null });
+    assert.equal(await readFile(path.join(settings, 'window.json'), 'utf8'), saved);
+
+    app = await session.startApp();
+    main = await mainWindowOf(session);
+    assert.deepEqual(await windowGeometry(session, main), before);
+  });
+
   await t.test('closed maximised, it opens maximised and un-maximises to the earlier rectangle', async () => {
     const normal = await windowGeometry(session, main);
     await setMaximised(session, main, true);
@@ -123,6 +137,16 @@ test('placement across restarts, and the tray: hide, keep running, show, Quit', 
     assert.equal(await app.page.evaluate(() => document.visibilityState), 'visible');
   });
 
+  await t.test('a second launch while in the tray brings the window back and ends by itself', async () => {
+    await minimiseWindow(session, main);
+    await waitFor(async () => (await trayIcons(session, APP_CLASS)).length === 1, { what: 'the tray icon' });
+    const second = session.launchHost('second launch');
+    assert.deepEqual(await second.waitForExit(15000), { code: 0, signal: null });
+    await waitFor(async () => (await windowState(session, main)) === 'Normal', { what: 'the window to be shown' });
+    await waitFor(async () => (await trayIcons(session, APP_CLASS)).length === 0, { what: 'the icon to go' });
+    await waitFor(async () => (await activeWindow(session)) === main, { what: 'the window to be focused' });
+  });
+
   await t.test('maximised, to the tray, Quit on the icon’s menu: saved and ended, and it opens maximised', async () => {
     await setMaximised(session, main, true);
     await waitFor(() => isMaximised(session, main), { what: 'the window to be maximised' });
@@ -145,5 +169,22 @@ test('placement across restarts, and the tray: hide, keep running, show, Quit', 
     assert.deepEqual(await invoke(app.page, 'system_settings', {}), { minimizeToTray: true });
   });
 
+  await app.quit();
+});
+
+// jwm without a tray: the system has nowhere to put the icon.
+const NO_TRAY = '<?xml version="1.0"?>\n<JWM>\n  <Desktops width="1" height="1"/>\n</JWM>\n';
+
+test('without a system tray, minimising with the setting on leaves the window minimised', async (t) => {
+  const session = await openSession(t, { windowManagerConfig: NO_TRAY });
+  const app = await session.startApp();
+  const main = await mainWindowOf(session);
+  assert.deepEqual(await invoke(app.page, 'system_set_minimize_to_tray', { on: true }), { minimizeToTray: true });
+
+  await minimiseWindow(session, main);
+  await waitFor(async () => (await windowState(session, main)) === 'Iconic', { what: 'the window to be minimised' });
+  await delay(1000);
+  assert.equal(await windowState(session, main), 'Iconic', 'still minimised, not hidden');
+  assert.deepEqual(await trayIcons(session, APP_CLASS), []);
   await app.quit();
 });

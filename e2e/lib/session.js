@@ -162,13 +162,18 @@ export class Session {
     return env;
   }
 
-  /** Makes the folders and starts the display (and the window manager, when asked). */
-  async start({ windowManager = false } = {}) {
+  /**
+   * Makes the folders and starts the display (and the window manager, when
+   * asked: jwm, with its own configuration when one is given, else its
+   * system one, which has a tray).
+   */
+  async start({ windowManager = false, windowManagerConfig = null } = {}) {
     for (const dir of ['home', 'config', 'data', 'cache']) await mkdir(path.join(this.root, dir));
     await mkdir(path.join(this.root, 'runtime'), { mode: 0o700 });
     const xvfb = await startXvfb(this.processes);
     this.display = xvfb.display;
-    if (windowManager) {
+    if (windowManagerConfig) await writeFile(path.join(this.root, 'home', '.jwmrc'), windowManagerConfig);
+    if (windowManager || windowManagerConfig) {
       this.spawn('window manager', 'jwm', []);
       await delay(500);
     }
@@ -235,9 +240,9 @@ export async function createSession(options = {}) {
  * kept in $TMPDIR/ravelle-e2e-logs-<uid>/<test>.log, named in the test's
  * diagnostics.
  * @param {import('node:test').TestContext} t
- * @param {{windowManager?: boolean}} [options]
+ * @param {{windowManager?: boolean, windowManagerConfig?: string}} [options]
  */
-export async function openSession(t, { windowManager = false } = {}) {
+export async function openSession(t, options = {}) {
   const session = new Session(await mkdtemp(path.join(os.tmpdir(), 'ravelle-e2e-')));
   t.after(async () => {
     await session.close();
@@ -248,6 +253,6 @@ export async function openSession(t, { windowManager = false } = {}) {
     await writeFile(file, session.processes.outputs());
     t.diagnostic(`process output: ${file}`);
   });
-  await session.start({ windowManager });
+  await session.start(options);
   return session;
 }
