@@ -134,5 +134,19 @@ test('named files through the page interface, and the native dialogs', async (t)
     assert.deepEqual(await saveFile(page, bytes, 'Scène.json'), { error: 'missing x-name header' });
   });
 
+  await t.test('the page’s export hook suggests any name, in the Documents folder', async () => {
+    const documents = path.join(session.root, 'home', 'Documents');
+    await mkdir(documents, { recursive: true });
+    const saving = page.evaluate(() => window.__rvSaveFile('Scène d’été.json', '{"scenes": []}'));
+    // Accepting the dialog as it opens takes the suggested name and folder.
+    await focusWindow(session, await dialogOf(session, 'Save as'));
+    await pressKeys(session, 'Return');
+    const written = path.join(documents, 'Scène d’été.json');
+    assert.equal(await saving, written);
+    assert.equal(await readFile(written, 'utf8'), '{"scenes": []}');
+    const listed = await page.evaluate((d) => window.__rvFiles.list(d), documents);
+    assert.deepEqual(listed.map((f) => f.name), ['Scène d’été.json']);
+  });
+
   await app.quit();
 });

@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonObject>
+#include <QRegularExpression>
+
+#include <optional>
 
 namespace rv {
 
@@ -19,6 +22,24 @@ CommandOutcome done(const QString& error) { return error.isEmpty() ? CommandOutc
 // for no header at all.
 bool isPlainAscii(const QString& text) {
   return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F; });
+}
+
+// The name the header carries: as it stands, or, for a name outside ASCII,
+// decoded from a MIME encoded word (=?UTF-8?B?<base64 of its UTF-8>?=), a
+// form no file name takes since "?" is not allowed in one. Nothing when the
+// header is not plain ASCII or the encoded word does not decode to text.
+std::optional<QString> nameInHeader(const QString& header) {
+  if (!isPlainAscii(header)) return std::nullopt;
+  static const QRegularExpression encodedWord(QStringLiteral("^=\\?UTF-8\\?B\\?([A-Za-z0-9+/]*={0,2})\\?=$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+  const QRegularExpressionMatch word = encodedWord.match(header);
+  if (!word.hasMatch()) return header;
+  const auto bytes =
+      QByteArray::fromBase64Encoding(word.captured(1).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+  if (!bytes) return std::nullopt;
+  const QString name = QString::fromUtf8(*bytes);
+  if (name.toUtf8() != *bytes) return std::nullopt;
+  return name;
 }
 
 // The suggested name without anything that would make it a path.
@@ -85,8 +106,9 @@ void registerFilesCommands(CommandTable& table, Dialogs& dialogs) {
   const QString missingName = QStringLiteral("missing x-name header");
   table.addRaw(QStringLiteral("save_file"), RunOn::Worker, {QStringLiteral("x-name"), missingName},
                [&dialogs, missingName](const QByteArray& body, const QString& header) {
-                 if (!isPlainAscii(header)) return CommandOutcome::fail(missingName);
-                 const QString suggested = suggestedFileName(header);
+                 const auto name = nameInHeader(header);
+                 if (!name) return CommandOutcome::fail(missingName);
+                 const QString suggested = suggestedFileName(*name);
                  const auto path = dialogs.saveFile(suggested, filterFor(suggested));
                  if (!path) return CommandOutcome::ok();
                  const QString error = writeChosenFile(*path, body);

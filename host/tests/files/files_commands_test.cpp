@@ -130,6 +130,11 @@ TEST_F(FilesCommands, SaveFileOpensTheDialogWithACleanNameAndWritesTheBytes) {
   EXPECT_EQ(dialogs_.asked.last(), "save:setup-sheet.pdf|PDF (*.pdf)");
   save("x", {{"x-name", "README"}});
   EXPECT_EQ(dialogs_.asked.last(), "save:README|");
+
+  // A name outside ASCII travels as a MIME encoded word.
+  const QString wide = QStringLiteral("Scène d’été/2.json");
+  save("x", {{"x-name", "=?UTF-8?B?" + QString::fromLatin1(wide.toUtf8().toBase64()) + "?="}});
+  EXPECT_EQ(dialogs_.asked.last(), "save:Scène d’été2.json|JSON (*.json)");
 }
 
 TEST_F(FilesCommands, SaveFileAnswersNullWhenCancelledAndSaysWhyWhenItCannotWrite) {
@@ -157,6 +162,8 @@ TEST_F(FilesCommands, SaveFileNeedsRawBytesAndAPlainAsciiName) {
       {"no header", {"save_file", QByteArray("x"), {}}, "missing x-name header"},
       {"a name outside ASCII", {"save_file", QByteArray("x"), {{"x-name", "Scène.json"}}}, "missing x-name header"},
       {"a control character", {"save_file", QByteArray("x"), {{"x-name", "a\tb.json"}}}, "missing x-name header"},
+      {"an encoded word that is not UTF-8", {"save_file", QByteArray("x"), {{"x-name", "=?UTF-8?B?/w==?="}}},
+       "missing x-name header"},
   };
   for (const Row& row : rows) EXPECT_EQ(call(row.call).error, row.error) << row.what;
   EXPECT_TRUE(dialogs_.asked.isEmpty()) << "no dialog for a refused call";

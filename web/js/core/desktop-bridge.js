@@ -4,6 +4,7 @@
 // browser there is no page interface and it does nothing.
 
 import { createClockHook } from './clock-hook.js';
+import { createFileHooks, createSystemHook } from './host-files.js';
 import { installHostSerial } from '../link/host-serial.js';
 
 function installClock(host) {
@@ -23,6 +24,13 @@ function installPopoutClose(host) {
   );
 }
 
+function installFilesAndSystem(host) {
+  const { files, saveFile } = createFileHooks(host.invoke);
+  window.__rvFiles = files;
+  window.__rvSaveFile = saveFile;
+  window.__rvSystem = createSystemHook(host.invoke);
+}
+
 const host = window.__rvHost;
 if (host) {
   // One installer per hook; the other desktop hooks are added here beside
@@ -30,4 +38,5 @@ if (host) {
   installHostSerial(host);
   installClock(host);
   installPopoutClose(host);
+  installFilesAndSystem(host);
 }
