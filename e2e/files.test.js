@@ -116,6 +116,25 @@ test('named files through the page interface, and the native dialogs', async (t)
     assert.deepEqual(await cancelling, { value: null });
   });
 
+  await t.test('dialogs waiting on the user hold up no other command', async () => {
+    const first = call(page, 'files_pick_folder', { start: null });
+    const second = call(page, 'files_pick_folder', { start: null });
+    await waitFor(async () => (await findWindows(session, 'Choose a folder', { visibleOnly: true })).length === 2,
+      { what: 'both dialogs to be open' });
+    assert.equal((await call(page, 'files_list', { dir })).value.length, 4);
+    assert.deepEqual(await call(page, 'files_write', { dir, name: 'meanwhile.json', data: '{}' }), { value: null });
+    for (let open = 2; open > 0; open--) {
+      const [top] = await waitFor(async () => {
+        const found = await findWindows(session, 'Choose a folder', { visibleOnly: true });
+        // The newer dialog, in front and modal, has the higher window id.
+        return found.length === open ? [Math.max(...found)] : null;
+      }, { what: `${open} dialogs open` });
+      await focusWindow(session, top);
+      await pressKeys(session, 'Escape');
+    }
+    assert.deepEqual(await Promise.all([first, second]), [{ value: null }, { value: null }]);
+  });
+
   await t.test('save_file writes the bytes where the user said, or answers null when cancelled', async () => {
     const bytes = [123, 34, 97, 34, 58, 49, 125, 10, 0, 255, 128];
     const target = path.join(session.root, 'named', 'export.json');

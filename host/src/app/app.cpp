@@ -147,7 +147,6 @@ class Host : public QObject {
   }
 
   void shutDown() {
-    dialogs_.shutDown();
     portWatcher_.reset();
     state_.clock.stop();
     closePopouts();
@@ -197,7 +196,6 @@ class Host : public QObject {
   }
 
   EventBus events_;
-  // Outlives the worker pool: a worker may be waiting on a dialog.
   NativeDialogs dialogs_;
   QThreadPool workers_;
   CommandTable commands_;

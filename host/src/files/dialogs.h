@@ -1,6 +1,6 @@
 #pragma once
-// The system's folder picker and save dialog, asked from a worker command.
-// The commands see only this interface, so tests answer the dialogs
+// The system's folder picker and save dialog for the commands that ask the
+// user. The commands see only this interface, so tests answer the dialogs
 // themselves; the program uses NativeDialogs.
 
 #include <QObject>
@@ -8,28 +8,32 @@
 #include <QString>
 #include <QWidget>
 
-#include <atomic>
+#include <functional>
 #include <optional>
 
 namespace rv {
+
+// The user's answer: a path, or nothing when the dialog was cancelled.
+using DialogAnswer = std::function<void(std::optional<QString>)>;
 
 class Dialogs {
  public:
   virtual ~Dialogs() = default;
 
-  // Both block the calling thread until the user answers; nothing when the
-  // dialog was cancelled (or could not be shown).
+  // Both return at once and answer through done, exactly once, when the
+  // user has answered.
 
-  // A folder, opening at start when it is not empty.
-  virtual std::optional<QString> pickFolder(const QString& start) = 0;
+  // A folder, the dialog opening at start when it is not empty.
+  virtual void pickFolder(const QString& start, DialogAnswer done) = 0;
 
   // A file path to save to, the dialog opening with the suggested name;
   // filter is a Qt name filter such as "JSON (*.json)", or empty for none.
-  virtual std::optional<QString> saveFile(const QString& suggestedName, const QString& filter) = 0;
+  virtual void saveFile(const QString& suggestedName, const QString& filter, DialogAnswer done) = 0;
 };
 
-// The system's own dialogs, shown on the window thread (where every window
-// lives) on behalf of a worker thread, in front of the main window.
+// The system's own dialogs, in front of the main window. Asked on the window
+// thread; each is shown from the event loop once the call that asked for it
+// has returned, and holds no thread while the user takes their time.
 class NativeDialogs : public QObject, public Dialogs {
   Q_OBJECT
  public:
@@ -37,19 +41,11 @@ class NativeDialogs : public QObject, public Dialogs {
 
   void setParentWindow(QWidget* window) { parent_ = window; }
 
-  // From then on every dialog, shown or asked for, answers "cancelled", so no
-  // worker stays blocked while the program ends.
-  void shutDown();
-
-  std::optional<QString> pickFolder(const QString& start) override;
-  std::optional<QString> saveFile(const QString& suggestedName, const QString& filter) override;
+  void pickFolder(const QString& start, DialogAnswer done) override;
+  void saveFile(const QString& suggestedName, const QString& filter, DialogAnswer done) override;
 
  private:
-  template <typename Fn>
-  std::optional<QString> onWindowThread(Fn&& show);
-
   QPointer<QWidget> parent_;
-  std::atomic<bool> stopping_{false};
 };
 
 }  // namespace rv

@@ -73,11 +73,14 @@ void registerFilesCommands(CommandTable& table, Dialogs& dialogs) {
                     {QStringLiteral("scenes"), QDir::toNativeSeparators(base.filePath(QStringLiteral("Scenes")))}});
   });
 
-  table.add(QStringLiteral("files_pick_folder"), RunOn::Worker, {{QStringLiteral("start"), ArgType::TextOrNull}},
-            [&dialogs](const QJsonObject& args) {
-              const auto chosen = dialogs.pickFolder(args.value(QStringLiteral("start")).toString());
-              return CommandOutcome::ok(chosen ? QJsonValue(*chosen) : QJsonValue(QJsonValue::Null));
-            });
+  table.addAsync(QStringLiteral("files_pick_folder"), {{QStringLiteral("start"), ArgType::TextOrNull}},
+                 [&dialogs](const QJsonObject& args, CommandReply reply) {
+                   dialogs.pickFolder(args.value(QStringLiteral("start")).toString(),
+                                      [reply = std::move(reply)](std::optional<QString> chosen) {
+                                        reply(CommandOutcome::ok(chosen ? QJsonValue(*chosen)
+                                                                        : QJsonValue(QJsonValue::Null)));
+                                      });
+                 });
 
   table.add(QStringLiteral("files_list"), RunOn::Worker, {{dir, ArgType::Text}}, [dir](const QJsonObject& args) {
     return CommandOutcome::ok(toJson(listNamedFiles(args.value(dir).toString())));
@@ -104,16 +107,28 @@ void registerFilesCommands(CommandTable& table, Dialogs& dialogs) {
             });
 
   const QString missingName = QStringLiteral("missing x-name header");
-  table.addRaw(QStringLiteral("save_file"), RunOn::Worker, {QStringLiteral("x-name"), missingName},
-               [&dialogs, missingName](const QByteArray& body, const QString& header) {
-                 const auto name = nameInHeader(header);
-                 if (!name) return CommandOutcome::fail(missingName);
-                 const QString suggested = suggestedFileName(*name);
-                 const auto path = dialogs.saveFile(suggested, filterFor(suggested));
-                 if (!path) return CommandOutcome::ok();
-                 const QString error = writeChosenFile(*path, body);
-                 return error.isEmpty() ? CommandOutcome::ok(*path) : CommandOutcome::fail(error);
-               });
+  table.addRawAsync(
+      QStringLiteral("save_file"), {QStringLiteral("x-name"), missingName},
+      [&dialogs, &table, missingName](const QByteArray& body, const QString& header, CommandReply reply) {
+        const auto name = nameInHeader(header);
+        if (!name) {
+          reply(CommandOutcome::fail(missingName));
+          return;
+        }
+        const QString suggested = suggestedFileName(*name);
+        dialogs.saveFile(suggested, filterFor(suggested),
+                         [&table, body, reply = std::move(reply)](std::optional<QString> path) {
+                           if (!path) {
+                             reply(CommandOutcome::ok());
+                             return;
+                           }
+                           // The disk may take a moment; not on the window thread.
+                           table.runOnWorker([body, path = *path, reply] {
+                             const QString error = writeChosenFile(path, body);
+                             reply(error.isEmpty() ? CommandOutcome::ok(path) : CommandOutcome::fail(error));
+                           });
+                         });
+      });
 }
 
 }  // namespace rv

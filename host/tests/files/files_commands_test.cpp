@@ -27,18 +27,15 @@ namespace {
 // Answers the dialogs as the test says and notes what they were opened with.
 class ScriptedDialogs : public Dialogs {
  public:
-  std::optional<QString> pickFolder(const QString& start) override {
-    const std::lock_guard lock(mutex_);
+  void pickFolder(const QString& start, DialogAnswer done) override {
     asked << "folder:" + start;
-    return answer;
+    done(answer);
   }
-  std::optional<QString> saveFile(const QString& suggestedName, const QString& filter) override {
-    const std::lock_guard lock(mutex_);
+  void saveFile(const QString& suggestedName, const QString& filter, DialogAnswer done) override {
     asked << "save:" + suggestedName + "|" + filter;
-    return answer;
+    done(answer);
   }
 
-  std::mutex mutex_;
   std::optional<QString> answer;
   QStringList asked;
 };
