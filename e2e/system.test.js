@@ -5,7 +5,7 @@
 // brings it back, and Quit on its menu saves the placement and ends the app.
 
 import assert from 'node:assert/strict';
-import { readFile } from 'node:fs/promises';
+import { mkdir, readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { test } from 'node:test';
 
@@ -169,6 +169,21 @@ test('placement across restarts, and the tray: hide, keep running, show, Quit', 
     assert.deepEqual(await invoke(app.page, 'system_settings', {}), { minimizeToTray: true });
   });
 
+  await app.quit();
+});
+
+// No window manager here: it would move an off-screen window back itself, and
+// the host must do that wherever nothing else does.
+test('saved on a screen that is gone, the window opens on the screen there is', async (t) => {
+  const session = await openSession(t);
+  const settings = path.join(session.root, 'config', 'com.ravelle.dmx');
+  await mkdir(settings, { recursive: true });
+  const offScreen = { x: 5000, y: 3000, width: 900, height: 640, maximized: false };
+  await writeFile(path.join(settings, 'window.json'), JSON.stringify(offScreen, null, 2));
+  const app = await session.startApp();
+  const at = await windowGeometry(session, await mainWindowOf(session));
+  assert.deepEqual([at.width, at.height], [900, 640]);
+  assert.ok(at.x >= 0 && at.y >= 0 && at.x + at.width <= 1600 && at.y + at.height <= 1000, JSON.stringify(at));
   await app.quit();
 });
 

@@ -32,7 +32,8 @@ QString makeFolders(const QString& folder);
 // and folder/name is as it was. Empty on success, else the reason.
 QString replaceFile(const QString& folder, const QString& tempName, const QString& name, const QByteArray& data);
 
-// The whole contents of a file.
+// The whole contents of a plain file (anything else, such as a pipe, is
+// refused rather than waited on).
 Result<QByteArray> readWholeFile(const QString& path);
 
 struct FolderEntry {

@@ -118,14 +118,17 @@ QString replaceFile(const QString& folder, const QString& tempName, const QStrin
 }
 
 Result<QByteArray> readWholeFile(const QString& path) {
-  Fd file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+  // Not blocking on open: a pipe under a file's name would otherwise hold
+  // the reading thread until something wrote to it.
+  Fd file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!file.ok()) return Result<QByteArray>::fail(reason(errno));
   struct stat st {};
   if (::fstat(file.get(), &st) != 0) return Result<QByteArray>::fail(reason(errno));
   if (S_ISDIR(st.st_mode)) return Result<QByteArray>::fail(reason(EISDIR));
+  if (!S_ISREG(st.st_mode)) return Result<QByteArray>::fail(QStringLiteral("not a plain file"));
 
   QByteArray data;
-  if (S_ISREG(st.st_mode) && st.st_size > 0) data.reserve(st.st_size);
+  if (st.st_size > 0) data.reserve(st.st_size);
   char buffer[65536];
   for (;;) {
     const ssize_t n = ::read(file.get(), buffer, sizeof buffer);

@@ -96,6 +96,9 @@ TEST_F(NamedFiles, FailuresSayWhatAndWhereAndLeaveTheOldFileWhole) {
   EXPECT_EQ(readNamedFile(folder(), "gone.json").error(),
             "could not read " + path("gone.json") + ": No such file or directory");
   EXPECT_EQ(readNamedFile(folder(), "taken.json").error(), "could not read " + path("taken.json") + ": Is a directory");
+  // A pipe would hold the reading thread until something wrote to it.
+  ASSERT_EQ(::mkfifo(QFile::encodeName(path("pipe.json")).constData(), 0600), 0);
+  EXPECT_EQ(readNamedFile(folder(), "pipe.json").error(), "could not read " + path("pipe.json") + ": not a plain file");
 
   // The rules come first, before anything touches the disk.
   EXPECT_EQ(writeNamedFile("", "a.json", "{}"), "no folder chosen");
