@@ -41,13 +41,18 @@ constexpr int kPopoutShowDelayMs = 50;
 
 // Keep the page's timers and drawing at full rate while the window is
 // minimised, hidden in the tray or covered, so scenes, the link to the rig
-// and the remote keep running. Chromium reads these once, from this
-// variable, when the web engine starts.
+// and the remote keep running. And have the page's local store (the whole
+// rig, the scenes and the live look) reach the disk within a second of each
+// change: by default the web engine waits at least 5 s and then, while the
+// page keeps writing, holds to about one write a minute, so a crash lost up
+// to a minute of work. Chromium reads these once, from this variable, when
+// the web engine starts.
 void addBrowserArguments() {
   static const QByteArray kArguments[] = {
       "--disable-background-timer-throttling",
       "--disable-renderer-backgrounding",
       "--disable-backgrounding-occluded-windows",
+      "--enable-aggressive-domstorage-flushing",
   };
   QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
   const QList<QByteArray> present = flags.split(' ');
