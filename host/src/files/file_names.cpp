@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QStringView>
 
+#include <algorithm>
+
 namespace rv {
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QRect>
+#include <QString>
 
 #include <optional>
 

@@ -40,6 +40,4 @@ void Tray::remove() {
   icon_ = nullptr;
 }
 
-bool Tray::shown() const { return icon_ && icon_->isVisible(); }
-
 }  // namespace rv

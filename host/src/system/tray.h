@@ -25,8 +25,6 @@ class Tray : public QObject {
   // Takes the icon out of the tray; safe from the icon's own signals.
   void remove();
 
-  bool shown() const;
-
  signals:
   void showRequested();
   void quitRequested();
