@@ -32,6 +32,7 @@ QRect keepOnScreen(const QRect& rect, const QList<QRect>& screenAreas) {
 
 WindowKeeper::WindowKeeper(QWidget& window, SystemState& state, QObject* parent)
     : QObject(parent), window_(window), state_(state) {
+  writer_.setMaxThreadCount(1);
   window_.installEventFilter(this);
   connect(&tray_, &Tray::showRequested, this, &WindowKeeper::bringBack);
   connect(&tray_, &Tray::quitRequested, this, [this] {
@@ -40,7 +41,10 @@ WindowKeeper::WindowKeeper(QWidget& window, SystemState& state, QObject* parent)
   });
 }
 
-WindowKeeper::~WindowKeeper() { window_.removeEventFilter(this); }
+WindowKeeper::~WindowKeeper() {
+  window_.removeEventFilter(this);
+  writer_.waitForDone();
+}
 
 void WindowKeeper::restore() {
   const auto placement = state_.savedPlacement();
@@ -64,7 +68,8 @@ void WindowKeeper::savePlacement() {
   if (window_.isFullScreen()) return;
   const QRect rect = platform::normalRect(window_);
   const bool maximized = window_.isMaximized() || (window_.isMinimized() && restoresMaximized_);
-  state_.savePlacement({rect.x(), rect.y(), rect.width(), rect.height(), maximized});
+  const Placement placement{rect.x(), rect.y(), rect.width(), rect.height(), maximized};
+  writer_.start([&state = state_, placement] { state.savePlacement(placement); });
 }
 
 bool WindowKeeper::eventFilter(QObject* watched, QEvent* event) {

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QObject>
 #include <QRect>
+#include <QThreadPool>
 
 class QWidget;
 
@@ -38,7 +39,10 @@ class WindowKeeper : public QObject {
   void bringBack();
 
   // Writes the placement, unless the window is full screen or there is no
-  // settings folder. Failures are not reported.
+  // settings folder. Failures are not reported. The write happens off the
+  // window thread (a flush to disk can stall for a long moment when the
+  // disk is busy, and the window thread also runs the web view), in the
+  // order asked; the last one is on disk before the keeper is gone.
   void savePlacement();
 
  signals:
@@ -56,6 +60,8 @@ class WindowKeeper : public QObject {
   Tray tray_;
   // Whether the window comes back maximised when it is un-minimised.
   bool restoresMaximized_ = false;
+  // One thread, so placements reach the file in the order they were taken.
+  QThreadPool writer_;
 };
 
 }  // namespace rv
