@@ -7,6 +7,8 @@
 //   const again = await session.startApp();       // same folders
 //   session.spawn('bridge', cmd, args);           // more processes, same cleanup
 //
+// openSession(t, { windowManager: true }) adds jwm, whose system tray holds
+// the app's tray icon; { windowManagerConfig } starts it with that .jwmrc.
 // Everything a session started is stopped when the test ends, pass or fail.
 // Outside a test (a benchmark), createSession() gives the same and the caller
 // closes it.
@@ -220,7 +222,7 @@ export class Session {
 
 /**
  * A session outside a test (a benchmark): the caller closes it.
- * @param {{windowManager?: boolean}} [options]
+ * @param {{windowManager?: boolean, windowManagerConfig?: string}} [options]
  */
 export async function createSession(options = {}) {
   const session = new Session(await mkdtemp(path.join(os.tmpdir(), 'ravelle-e2e-')));
