@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <map>
@@ -77,7 +78,11 @@ TEST(CrashSafety, AWriterKilledMidWriteLeavesEveryFileWholeOldOrWholeNew) {
   int killedMidWrite = 0;
   QElapsedTimer clock;
   clock.start();
-  while (clock.elapsed() < soakSeconds() * 1000 || rounds < 5) {
+  // On a busy machine rounds are slower: it goes on past the set time until
+  // a few kills have come in the middle of a write, or a long while passed.
+  const double setMs = soakSeconds() * 1000;
+  const double longestMs = std::max(setMs, 60000.0);
+  while ((clock.elapsed() < setMs || killedMidWrite < 3) && clock.elapsed() < longestMs) {
     const auto [pid, out] = startWriter(folder, std::uint64_t(rounds + 1) * 1000000);
     ASSERT_GT(pid, 0);
     const bool ready = waitForReady(out);
