@@ -15,8 +15,9 @@ DEB_PACKAGES=(
   # the fuzz targets (libFuzzer)
   clang libclang-rt-14-dev
   # running the app and its end-to-end tests without a desktop; a small
-  # window manager and the tools to minimise, close and inspect windows
-  xvfb xauth fonts-dejavu-core jwm xdotool wmctrl
+  # window manager (whose tray holds the app's tray icon) and the tools to
+  # minimise, move, close and inspect windows
+  xvfb xauth fonts-dejavu-core jwm xdotool wmctrl x11-utils
   # talking to the virtual bridge's control socket by hand
   socat
   # the remote server's tests: a WebSocket client nobody here wrote, and

@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { openSession, waitFor } from './lib/session.js';
+import { delay, openSession, waitFor } from './lib/session.js';
 
 test('the page interface and the edition record exist before the first script file runs', async (t) => {
   const session = await openSession(t);
@@ -95,6 +95,23 @@ test('what the page keeps in its local store is there after the program is quit 
   app = await session.startApp();
   const kept = await app.page.evaluate(() => localStorage.getItem('dmxSurvivesRestart'));
   assert.equal(kept, JSON.stringify({ fixtures: 12 }));
+});
+
+test('a change to the local store is on disk within seconds, even after earlier changes and a crash', async (t) => {
+  const session = await openSession(t);
+  let app = await session.startApp();
+  // An earlier change, written out; the web engine would then hold the next
+  // write back for about a minute.
+  await app.page.evaluate(() => localStorage.setItem('dmxCrashProbe', 'first'));
+  await delay(6000);
+  await app.page.evaluate(() => localStorage.setItem('dmxCrashProbe', 'second'));
+  await delay(2500);
+  app.handle.killGroup('SIGKILL');
+  await app.handle.exited;
+  await app.detach();
+
+  app = await session.startApp();
+  assert.equal(await app.page.evaluate(() => localStorage.getItem('dmxCrashProbe')), 'second');
 });
 
 test('pop-outs: the opener fills them, popout_close closes them, and the counter goes on', async (t) => {

@@ -7,6 +7,8 @@
 //   const again = await session.startApp();       // same folders
 //   session.spawn('bridge', cmd, args);           // more processes, same cleanup
 //
+// openSession(t, { windowManager: true }) adds jwm, whose system tray holds
+// the app's tray icon; { windowManagerConfig } starts it with that .jwmrc.
 // Everything a session started is stopped when the test ends, pass or fail.
 // Outside a test (a benchmark), createSession() gives the same and the caller
 // closes it.
@@ -162,13 +164,18 @@ export class Session {
     return env;
   }
 
-  /** Makes the folders and starts the display (and the window manager, when asked). */
-  async start({ windowManager = false } = {}) {
+  /**
+   * Makes the folders and starts the display (and the window manager, when
+   * asked: jwm, with its own configuration when one is given, else its
+   * system one, which has a tray).
+   */
+  async start({ windowManager = false, windowManagerConfig = null } = {}) {
     for (const dir of ['home', 'config', 'data', 'cache']) await mkdir(path.join(this.root, dir));
     await mkdir(path.join(this.root, 'runtime'), { mode: 0o700 });
     const xvfb = await startXvfb(this.processes);
     this.display = xvfb.display;
-    if (windowManager) {
+    if (windowManagerConfig) await writeFile(path.join(this.root, 'home', '.jwmrc'), windowManagerConfig);
+    if (windowManager || windowManagerConfig) {
       this.spawn('window manager', 'jwm', []);
       await delay(500);
     }
@@ -215,7 +222,7 @@ export class Session {
 
 /**
  * A session outside a test (a benchmark): the caller closes it.
- * @param {{windowManager?: boolean}} [options]
+ * @param {{windowManager?: boolean, windowManagerConfig?: string}} [options]
  */
 export async function createSession(options = {}) {
   const session = new Session(await mkdtemp(path.join(os.tmpdir(), 'ravelle-e2e-')));
@@ -235,9 +242,9 @@ export async function createSession(options = {}) {
  * kept in $TMPDIR/ravelle-e2e-logs-<uid>/<test>.log, named in the test's
  * diagnostics.
  * @param {import('node:test').TestContext} t
- * @param {{windowManager?: boolean}} [options]
+ * @param {{windowManager?: boolean, windowManagerConfig?: string}} [options]
  */
-export async function openSession(t, { windowManager = false } = {}) {
+export async function openSession(t, options = {}) {
   const session = new Session(await mkdtemp(path.join(os.tmpdir(), 'ravelle-e2e-')));
   t.after(async () => {
     await session.close();
@@ -248,6 +255,6 @@ export async function openSession(t, { windowManager = false } = {}) {
     await writeFile(file, session.processes.outputs());
     t.diagnostic(`process output: ${file}`);
   });
-  await session.start({ windowManager });
+  await session.start(options);
   return session;
 }

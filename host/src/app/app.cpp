@@ -17,6 +17,11 @@
 #include "serial/serial_ports.h"
 #include "app/web_profile.h"
 #include "app/windows.h"
+#include "files/dialogs.h"
+#include "files/files_commands.h"
+#include "system/app_icon.h"
+#include "system/system_commands.h"
+#include "system/window_keeper.h"
 
 #include <QApplication>
 #include <QThreadPool>
@@ -37,13 +42,18 @@ constexpr int kPopoutShowDelayMs = 50;
 
 // Keep the page's timers and drawing at full rate while the window is
 // minimised, hidden in the tray or covered, so scenes, the link to the rig
-// and the remote keep running. Chromium reads these once, from this
-// variable, when the web engine starts.
+// and the remote keep running. And have the page's local store (the whole
+// rig, the scenes and the live look) reach the disk within a second of each
+// change: by default the web engine waits at least 5 s and then, while the
+// page keeps writing, holds to about one write a minute, so a crash lost up
+// to a minute of work. Chromium reads these once, from this variable, when
+// the web engine starts.
 void addBrowserArguments() {
   static const QByteArray kArguments[] = {
       "--disable-background-timer-throttling",
       "--disable-renderer-backgrounding",
       "--disable-backgrounding-occluded-windows",
+      "--enable-aggressive-domstorage-flushing",
   };
   QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
   const QList<QByteArray> present = flags.split(' ');
@@ -72,12 +82,14 @@ class Host : public QObject {
     registerClockCommands(commands_, state_.clock);
     registerPopoutCommands(commands_);
     registerRemoteCommands(commands_, state_.remote);
+    registerFilesCommands(commands_, dialogs_);
+    registerSystemCommands(commands_, state_.system);
   }
 
   // Set-up on the window thread, before the event loop runs: the main
-  // window, (the system settings and the window's placement, from their own
-  // areas), showing it, the beat thread, then the port watcher. Empty when
-  // it went well, else the text of the fatal stop.
+  // window, the system settings, the window's placement, showing it, the
+  // beat thread, then the port watcher. Empty when it went well, else the
+  // text of the fatal stop.
   QString setUp() {
     const auto config = findWindowConfig(QStringLiteral("main"));
     if (!config) return QStringLiteral("the program carries no window labelled main");
@@ -96,12 +108,23 @@ class Host : public QObject {
       closePopouts();
       QCoreApplication::quit();
     });
+    dialogs_.setParentWindow(mainWindow_.get());
     connect(&page, &QWebEnginePage::renderProcessTerminated, this,
             [](QWebEnginePage::RenderProcessTerminationStatus, int code) {
               std::fprintf(stderr, "the page's renderer process ended abnormally (exit code %d)\n", code);
             });
     page.load(pageFileUrl(config->entry));
 
+    const auto settingsFolder = platform::settingsDir();
+    if (!settingsFolder.isOk()) std::fprintf(stderr, "no settings folder: %s\n", qPrintable(settingsFolder.error()));
+    state_.system.load(settingsFolder.isOk() ? std::optional(settingsFolder.value()) : std::nullopt);
+
+    keeper_ = std::make_unique<WindowKeeper>(*mainWindow_, state_.system);
+    connect(keeper_.get(), &WindowKeeper::quitRequested, this, [] {
+      closePopouts();
+      QCoreApplication::exit(0);
+    });
+    keeper_->restore();
     mainWindow_->show();
     mainWindow_->activateWindow();
 
@@ -122,7 +145,7 @@ class Host : public QObject {
   }
 
   void bringBack() {
-    if (mainWindow_) mainWindow_->bringBack();
+    if (keeper_) keeper_->bringBack();
   }
 
   // Quitting by signal takes the same road as closing the main window.
@@ -137,6 +160,7 @@ class Host : public QObject {
     portWatcher_.reset();
     state_.clock.stop();
     closePopouts();
+    keeper_.reset();
     mainWindow_.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // Commands still running get a moment to end; their answers go nowhere.
@@ -182,6 +206,7 @@ class Host : public QObject {
   }
 
   EventBus events_;
+  NativeDialogs dialogs_;
   QThreadPool workers_;
   CommandTable commands_;
   ManagedState state_;
@@ -189,6 +214,7 @@ class Host : public QObject {
   std::unique_ptr<PortWatcher> portWatcher_;
   std::unique_ptr<QWebEngineProfile> profile_;
   std::unique_ptr<MainWindow> mainWindow_;
+  std::unique_ptr<WindowKeeper> keeper_;
 };
 
 }  // namespace
@@ -200,6 +226,7 @@ int runApp(int argc, char** argv) {
   QApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("ravelle-dmx"));
   QCoreApplication::setApplicationVersion(QStringLiteral(RAVELLE_VERSION));
+  QApplication::setWindowIcon(appIcon());
   // The end of the main window ends the program, whatever else is open.
   QApplication::setQuitOnLastWindowClosed(false);
 
@@ -222,9 +249,8 @@ int runApp(int argc, char** argv) {
     std::fprintf(stderr, "single-instance guard: %s\n", qPrintable(runtime.error()));
   }
 
-  // 2. The dialog service and the updater are installed here once those
-  //    areas exist.
-  // 3-4. The managed state and the command table.
+  // 2-4. The dialog service, the managed state and the command table (the
+  //      updater joins them once it exists).
   Host host;
   host.registerCommands();
   if (guard) QObject::connect(guard.get(), &platform::SingleInstance::showRequested, &host, [&host] { host.bringBack(); });

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <exception>
+#include <memory>
 #include <optional>
 
 namespace rv {
@@ -54,6 +55,19 @@ CommandOutcome guarded(const QString& name, Fn&& body) {
   }
 }
 
+// Starts an asynchronous body; whatever happens, the call is answered once.
+void startAsync(const QString& name, const std::function<void(CommandReply)>& start, const CommandReply& reply) {
+  auto answered = std::make_shared<std::atomic<bool>>(false);
+  CommandReply once = [answered, reply](const CommandOutcome& outcome) {
+    if (!answered->exchange(true)) reply(outcome);
+  };
+  const CommandOutcome started = guarded(name, [&] {
+    start(once);
+    return CommandOutcome::ok();
+  });
+  if (!started.isOk) once(started);
+}
+
 }  // namespace
 
 std::uint64_t nextCallNumber() {
@@ -87,13 +101,24 @@ void CommandTable::add(const QString& name, RunOn runOn, QList<ArgSpec> args, Js
 }
 
 void CommandTable::addWithCaller(const QString& name, RunOn runOn, QList<ArgSpec> args, CallerJsonCommand body) {
-  insert(name, Entry{runOn, std::move(args), std::nullopt, std::move(body), {}});
+  insert(name, Entry{runOn, std::move(args), std::nullopt, std::move(body), {}, {}, {}});
 }
 
 void CommandTable::addRaw(const QString& name, RunOn runOn, RawHeader header, RawCommand body) {
   header.name = header.name.toLower();
-  insert(name, Entry{runOn, {}, std::move(header), {}, std::move(body)});
+  insert(name, Entry{runOn, {}, std::move(header), {}, std::move(body), {}, {}});
 }
+
+void CommandTable::addAsync(const QString& name, QList<ArgSpec> args, AsyncJsonCommand body) {
+  insert(name, Entry{RunOn::AtOnce, std::move(args), std::nullopt, {}, {}, std::move(body), {}});
+}
+
+void CommandTable::addRawAsync(const QString& name, RawHeader header, AsyncRawCommand body) {
+  header.name = header.name.toLower();
+  insert(name, Entry{RunOn::AtOnce, {}, std::move(header), {}, {}, {}, std::move(body)});
+}
+
+void CommandTable::runOnWorker(std::function<void()> work) const { workers_.start(std::move(work)); }
 
 void CommandTable::insert(const QString& name, Entry entry) {
   if (commands_.contains(name)) qFatal("host command %s registered twice", qPrintable(name));
@@ -121,6 +146,10 @@ void CommandTable::call(const CommandCall& call, CommandReply reply) const {
       reply(CommandOutcome::fail(entry.rawHeader->missingError));
       return;
     }
+    if (entry.asyncRawBody) {
+      startAsync(name, [&](CommandReply once) { entry.asyncRawBody(*bytes, *header, std::move(once)); }, reply);
+      return;
+    }
     run = [body = entry.rawBody, data = *bytes, value = *header, name] {
       return guarded(name, [&] { return body(data, value); });
     };
@@ -133,6 +162,10 @@ void CommandTable::call(const CommandCall& call, CommandReply reply) const {
     const QString problem = checkArguments(name, *args, entry.args);
     if (!problem.isEmpty()) {
       reply(CommandOutcome::fail(problem));
+      return;
+    }
+    if (entry.asyncJsonBody) {
+      startAsync(name, [&](CommandReply once) { entry.asyncJsonBody(args->toObject(), std::move(once)); }, reply);
       return;
     }
     run = [body = entry.jsonBody, obj = args->toObject(), caller = call.caller, name] {

@@ -78,6 +78,11 @@ using JsonCommand = std::function<CommandOutcome(const QJsonObject& args)>;
 using CallerJsonCommand = std::function<CommandOutcome(const QJsonObject& args, const Caller& caller)>;
 using RawCommand = std::function<CommandOutcome(const QByteArray& body, const QString& header)>;
 using CommandReply = std::function<void(const CommandOutcome&)>;
+// For commands that wait on the user (a dialog), which must hold no thread
+// while they wait: the body starts on the thread that received the call and
+// answers through reply, exactly once, whenever it is done.
+using AsyncJsonCommand = std::function<void(const QJsonObject& args, CommandReply reply)>;
+using AsyncRawCommand = std::function<void(const QByteArray& body, const QString& header, CommandReply reply)>;
 
 class CommandTable {
  public:
@@ -90,6 +95,12 @@ class CommandTable {
   void add(const QString& name, RunOn runOn, QList<ArgSpec> args, JsonCommand body);
   void addWithCaller(const QString& name, RunOn runOn, QList<ArgSpec> args, CallerJsonCommand body);
   void addRaw(const QString& name, RunOn runOn, RawHeader header, RawCommand body);
+  void addAsync(const QString& name, QList<ArgSpec> args, AsyncJsonCommand body);
+  void addRawAsync(const QString& name, RawHeader header, AsyncRawCommand body);
+
+  // Runs work on the worker pool: for the part of an asynchronous command
+  // that waits on a disk rather than on the user.
+  void runOnWorker(std::function<void()> work) const;
 
   bool contains(const QString& name) const { return commands_.contains(name); }
 
@@ -104,6 +115,8 @@ class CommandTable {
     std::optional<RawHeader> rawHeader;
     CallerJsonCommand jsonBody;
     RawCommand rawBody;
+    AsyncJsonCommand asyncJsonBody;
+    AsyncRawCommand asyncRawBody;
   };
 
   void insert(const QString& name, Entry entry);

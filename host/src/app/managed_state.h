@@ -7,6 +7,7 @@
 #include "app/events.h"
 #include "remote/remote_slot.h"
 #include "serial/serial_service.h"
+#include "system/system_state.h"
 
 namespace rv {
 
@@ -18,6 +19,8 @@ struct ManagedState {
   Serial serial;
   Clock clock;
   RemoteSlot remote;
+  // Loaded at set-up, once the main window exists.
+  SystemState system;
 };
 
 }  // namespace rv

@@ -97,13 +97,6 @@ MainWindow::MainWindow(const WindowConfig& config, QWebEngineProfile& profile)
 // The page goes before its view, and both before the profile.
 MainWindow::~MainWindow() { delete page_; }
 
-void MainWindow::bringBack() {
-  if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
-  show();
-  raise();
-  activateWindow();
-}
-
 void MainWindow::closeEvent(QCloseEvent* event) {
   event->accept();
   emit closed();

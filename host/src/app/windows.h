@@ -59,9 +59,6 @@ class MainWindow : public QMainWindow {
 
   AppPage& page() { return *page_; }
 
-  // As the tray's Show does: shown, un-minimised, raised and focused.
-  void bringBack();
-
  signals:
   void closed();
 

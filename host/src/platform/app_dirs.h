@@ -7,6 +7,9 @@
 
 namespace rv::platform {
 
+// The program's reverse-domain identifier, which names its settings folder.
+inline constexpr char kAppIdentifier[] = "com.ravelle.dmx";
+
 // The folder for the program's sockets and the virtual-port folder:
 // $XDG_RUNTIME_DIR/ravelle-dmx, or /tmp/ravelle-dmx-<uid> when that is unset.
 // Made with mode 0700 if missing; refused when it is not a folder of this
@@ -19,5 +22,14 @@ QString appDataDir();
 
 // Where cached web content goes.
 QString appCacheDir();
+
+// The user's Documents folder; fails with the system's text when there is
+// none to be found.
+Result<QString> documentsDir();
+
+// The folder for the program's own settings files: the user's roaming
+// settings folder, in a sub-folder named by the program's reverse-domain
+// identifier. Worked out, not made; fails when there is no such folder.
+Result<QString> settingsDir();
 
 }  // namespace rv::platform

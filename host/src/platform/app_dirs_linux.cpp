@@ -45,4 +45,18 @@ QString appDataDir() { return QStandardPaths::writableLocation(QStandardPaths::A
 
 QString appCacheDir() { return QStandardPaths::writableLocation(QStandardPaths::CacheLocation); }
 
+Result<QString> documentsDir() {
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (documents.isEmpty()) return Result<QString>::fail(QStringLiteral("the Documents folder could not be found"));
+  return Result<QString>::ok(documents);
+}
+
+Result<QString> settingsDir() {
+  // $XDG_CONFIG_HOME, else ~/.config: the counterpart of Windows' roaming
+  // application data.
+  const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+  if (config.isEmpty()) return Result<QString>::fail(QStringLiteral("the settings folder could not be found"));
+  return Result<QString>::ok(config + QStringLiteral("/") + QLatin1String(kAppIdentifier));
+}
+
 }  // namespace rv::platform

@@ -216,5 +216,35 @@ TEST_F(CommandTableTest, AnExceptionInABodyBecomesTheCommandsError) {
   EXPECT_EQ(outcome.error, "throws failed: disk on fire");
 }
 
+TEST_F(CommandTableTest, AnAsynchronousCommandHoldsNoThreadAndIsAnsweredOnce) {
+  CommandReply later;
+  table_.addAsync("ask", {{"start", ArgType::TextOrNull}}, [&](const QJsonObject& args, CommandReply reply) {
+    ++bodyRuns_;
+    EXPECT_TRUE(args.value("start").isNull());
+    later = std::move(reply);
+  });
+  table_.addRawAsync("save", {"X-Name", "missing x-name header"}, [](const QByteArray&, const QString&, CommandReply) {
+    throw std::runtime_error("no dialog");
+  });
+
+  QList<CommandOutcome> answers;
+  table_.call(jsonCall("ask", QJsonObject{{"start", QJsonValue::Null}}),
+              [&](const CommandOutcome& outcome) { answers.append(outcome); });
+  EXPECT_EQ(bodyRuns_, 1);
+  EXPECT_TRUE(answers.isEmpty()) << "answered before the user did";
+  EXPECT_EQ(pool_.activeThreadCount(), 0) << "a thread is held while the user answers";
+  later(CommandOutcome::ok("/chosen"));
+  later(CommandOutcome::ok("/twice"));
+  ASSERT_EQ(answers.size(), 1);
+  EXPECT_EQ(answers.front().value.toString(), "/chosen");
+
+  // The layer's checks come first; a body that throws is answered with it.
+  EXPECT_EQ(callNow(table_, jsonCall("ask", QJsonObject())).error, "ask: missing argument \"start\"");
+  EXPECT_EQ(callNow(table_, rawCall("save", "x", {})).error, "missing x-name header");
+  EXPECT_EQ(callNow(table_, jsonCall("save", QJsonObject())).error, "expected raw bytes");
+  EXPECT_EQ(callNow(table_, rawCall("save", "x", {{"x-name", "a.json"}})).error, "save failed: no dialog");
+  EXPECT_EQ(bodyRuns_, 1);
+}
+
 }  // namespace
 }  // namespace rv

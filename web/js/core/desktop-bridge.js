@@ -4,6 +4,7 @@
 // browser there is no page interface and it does nothing.
 
 import { createClockHook } from './clock-hook.js';
+import { createFileHooks, createSystemHook } from './host-files.js';
 import { installHostSerial } from '../link/host-serial.js';
 import { createRemoteHook } from '../remote/remote-hook.js';
 
@@ -24,6 +25,13 @@ function installPopoutClose(host) {
   );
 }
 
+function installFilesAndSystem(host) {
+  const { files, saveFile } = createFileHooks(host.invoke);
+  window.__rvFiles = files;
+  window.__rvSaveFile = saveFile;
+  window.__rvSystem = createSystemHook(host.invoke);
+}
+
 const host = window.__rvHost;
 if (host) {
   // One installer per hook; the other desktop hooks are added here beside
@@ -32,4 +40,5 @@ if (host) {
   installClock(host);
   installPopoutClose(host);
   window.__rvRemote = createRemoteHook(host);
+  installFilesAndSystem(host);
 }
