@@ -116,6 +116,38 @@ test('a script that cannot load turns the splash into the failure text', async (
   }
 });
 
+test('a slow start shows the splash, and the page takes presses from the moment it is ready', async () => {
+  const { context, page, errors } = await openPage({ serial: true });
+  try {
+    // What the page under the theme button's centre is when it becomes
+    // ready: the button, or whatever still covers it.
+    await page.evaluateOnNewDocument(() => {
+      new MutationObserver((_, observer) => {
+        const root = document.documentElement;
+        if (!('ready' in root.dataset)) return;
+        observer.disconnect();
+        const box = document.getElementById('theme-btn').getBoundingClientRect();
+        const hit = document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2);
+        window.__atReady = {
+          splash: Boolean(document.getElementById('splash')?.checkVisibility()),
+          hit: hit?.closest('button')?.id ?? hit?.id ?? hit?.className ?? null,
+        };
+      }).observe(document, { subtree: true, attributes: true, attributeFilter: ['data-ready'] });
+    });
+    await page.setRequestInterception(true);
+    page.on('request', async (req) => {
+      if (req.url().endsWith('/js/app.js')) await delay(500);
+      req.continue();
+    });
+    await page.goto(server.url);
+    const atReady = await waitFor(() => page.evaluate(() => window.__atReady), { what: 'the shell' });
+    assert.deepEqual(atReady, { splash: true, hit: 'theme-btn' });
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
 test('the Rig tab patches the rig, and the master fader follows the keyboard', async () => {
   const { context, page, errors } = await openPage({ serial: true });
   try {
