@@ -10,6 +10,8 @@ DEB_PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev qt6-serialport-dev qt6-websockets-dev
   libgl-dev libgtest-dev libgmock-dev
+  # bench/footprint's window watcher
+  libx11-dev
   # the link parser's fuzz target (libFuzzer)
   clang libclang-rt-14-dev
   # running the app and its end-to-end tests without a desktop; a small
