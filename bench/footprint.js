@@ -106,11 +106,16 @@ function kindOf(pid, rootPid) {
   return kinds.get(key);
 }
 
-/** Resident and proportional set size of every process of the tree, in kB, by kind. */
+/**
+ * Resident, proportional and private set size of every process of the tree,
+ * in kB, and proportional by kind. Private is what no other process maps:
+ * unlike the proportional size it does not move with what else runs.
+ */
 function memory(rootPid) {
   const byKind = new Map();
   let rss = 0;
   let pss = 0;
+  let own = 0;
   for (const pid of tree(rootPid)) {
     const rollup = readText(`/proc/${pid}/smaps_rollup`);
     if (!rollup) continue;
@@ -123,8 +128,9 @@ function memory(rootPid) {
     byKind.set(kind, entry);
     rss += field('Rss');
     pss += field('Pss');
+    own += field('Private_Clean') + field('Private_Dirty');
   }
-  return { rss, pss, byKind };
+  return { rss, pss, own, byKind };
 }
 
 /** CPU time (ns) of every thread of the tree: key → {ns, process kind, thread name}. */
@@ -279,7 +285,7 @@ function row(label, results) {
   const cpu = results.find((r) => r.cpu)?.cpu;
   return `  ${label.padEnd(34)}${fmt(median(results.map((r) => r.windowMs)))}${fmt(median(results.map((r) => r.interactiveMs)), 0, 13)}`
     + `${fmt(mb(median(results.map((r) => r.memory.rss))), 0, 11)}${fmt(mb(median(results.map((r) => r.memory.pss))), 0, 11)}`
-    + `${fmt(cpu ? cpu.share * 100 : NaN, 2, 12)}`;
+    + `${fmt(mb(median(results.map((r) => r.memory.own))), 0, 11)}${fmt(cpu ? cpu.share * 100 : NaN, 2, 12)}`;
 }
 
 function ratioRow(label, app, bare) {
@@ -290,7 +296,7 @@ function ratioRow(label, app, bare) {
   const cpu = (rs) => rs.find((r) => r.cpu)?.cpu.share;
   const cpuRatio = cpu(app) / cpu(bare);
   return `  ${label.padEnd(34)}${ratio((r) => r.windowMs).padStart(9)}${''.padStart(13)}`
-    + `${ratio((r) => r.memory.rss).padStart(11)}${ratio((r) => r.memory.pss).padStart(11)}`
+    + `${ratio((r) => r.memory.rss).padStart(11)}${ratio((r) => r.memory.pss).padStart(11)}${ratio((r) => r.memory.own).padStart(11)}`
     + `${(Number.isFinite(cpuRatio) ? `${cpuRatio.toFixed(1)}×` : '-').padStart(12)}`;
 }
 
@@ -316,8 +322,10 @@ const bare = await measure('bare web engine', { binary: path.join(BUILD, 'bench_
 
 console.log(`footprint benchmark: medians of ${runs} starts, each in a fresh session; memory once the tree is quiet`
   + ` (${REST_MS / 1000} s or more after the window is shown), then CPU over ${idleSeconds} s idle`);
-console.log(`  ${''.padEnd(34)}${'window'.padStart(9)}${'interactive'.padStart(13)}${'RSS'.padStart(11)}${'PSS'.padStart(11)}${'idle CPU'.padStart(12)}`);
-console.log(`  ${''.padEnd(34)}${'ms'.padStart(9)}${'ms'.padStart(13)}${'MB'.padStart(11)}${'MB'.padStart(11)}${'% core'.padStart(12)}`);
+console.log(`  ${''.padEnd(34)}${'window'.padStart(9)}${'interactive'.padStart(13)}${'RSS'.padStart(11)}${'PSS'.padStart(11)}`
+  + `${'private'.padStart(11)}${'idle CPU'.padStart(12)}`);
+console.log(`  ${''.padEnd(34)}${'ms'.padStart(9)}${'ms'.padStart(13)}${'MB'.padStart(11)}${'MB'.padStart(11)}${'MB'.padStart(11)}`
+  + `${'% core'.padStart(12)}`);
 console.log(row('app, as the user starts it', app));
 console.log(row('app, with remote debugging on', debugged));
 console.log(row('bare web engine', bare));
