@@ -12,6 +12,8 @@ DEB_PACKAGES=(
   libgl-dev libgtest-dev libgmock-dev
   # the remote server's QR code
   libqrencode-dev
+  # bench/footprint's window watcher
+  libx11-dev
   # the fuzz targets (libFuzzer)
   clang libclang-rt-14-dev
   # running the app and its end-to-end tests without a desktop; a small

@@ -1,7 +1,8 @@
 // The page in a plain browser (Debian's Chromium, no desktop host), served
 // over http as a web server would: it starts, says when there is no serial
-// port interface, keeps the desktop-only parts hidden, and turns the splash
-// into the failure text when a script cannot load.
+// port interface, keeps the desktop-only parts hidden, turns the splash into
+// the failure text when a script cannot load, and its mode buttons answer an
+// activation that comes without a press.
 
 import assert from 'node:assert/strict';
 import path from 'node:path';
@@ -10,7 +11,7 @@ import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
 
 import { serveFolder } from './lib/static-server.js';
-import { waitFor } from './lib/session.js';
+import { delay, waitFor } from './lib/session.js';
 
 const WEB = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../web');
 const CHROMIUM = process.env.CHROMIUM_BIN ?? '/usr/bin/chromium';
@@ -118,6 +119,38 @@ test('a script that cannot load turns the splash into the failure text', async (
   }
 });
 
+test('a slow start shows the splash, and the page takes presses from the moment it is ready', async () => {
+  const { context, page, errors } = await openPage({ serial: true });
+  try {
+    // What the page under the theme button's centre is when it becomes
+    // ready: the button, or whatever still covers it.
+    await page.evaluateOnNewDocument(() => {
+      new MutationObserver((_, observer) => {
+        const root = document.documentElement;
+        if (!('ready' in root.dataset)) return;
+        observer.disconnect();
+        const box = document.getElementById('theme-btn').getBoundingClientRect();
+        const hit = document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2);
+        window.__atReady = {
+          splash: Boolean(document.getElementById('splash')?.checkVisibility()),
+          hit: hit?.closest('button')?.id ?? hit?.id ?? hit?.className ?? null,
+        };
+      }).observe(document, { subtree: true, attributes: true, attributeFilter: ['data-ready'] });
+    });
+    await page.setRequestInterception(true);
+    page.on('request', async (req) => {
+      if (req.url().endsWith('/js/app.js')) await delay(500);
+      req.continue();
+    });
+    await page.goto(server.url);
+    const atReady = await waitFor(() => page.evaluate(() => window.__atReady), { what: 'the shell' });
+    assert.deepEqual(atReady, { splash: true, hit: 'theme-btn' });
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
 test('the Rig tab patches the rig, and the master fader follows the keyboard', async () => {
   const { context, page, errors } = await openPage({ serial: true });
   try {
@@ -166,6 +199,47 @@ test('the Rig tab patches the rig, and the master fader follows the keyboard', a
     for (let n = 0; n < 127; n++) await page.keyboard.press('ArrowDown');
     assert.equal(await page.$eval('#master-pct', (el) => el.textContent), '50%');
     assert.equal(await page.evaluate(() => window.controller.state.master), 128);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('a mode button clicked without a press changes mode outside Show, and never leaves Show', async () => {
+  const { context, page, errors } = await openPage({ serial: true });
+  try {
+    await page.goto(server.url);
+    await waitFor(() => page.evaluate(() => 'ready' in document.documentElement.dataset), { what: 'the shell' });
+    const mode = () => page.evaluate(() => document.documentElement.dataset.mode);
+    const hint = () => page.$eval('#mode-hint', (el) => (el.classList.contains('is-shown') ? el.textContent : ''));
+    const modeLines = () => page.evaluate(() => window.controller.logs.filter((e) => /mode/i.test(e.text)).length);
+    // What a screen reader or a switch device does: a click event and no press before it.
+    const activate = (name) => page.$eval(`[data-mode-button="${name}"]`, (button) => button.click());
+    assert.equal(await mode(), 'setup');
+
+    await activate('program');
+    assert.equal(await mode(), 'program');
+    await activate('show');
+    assert.equal(await mode(), 'show');
+    assert.equal(await modeLines(), 2, 'each change logged once');
+
+    for (const name of ['program', 'setup']) {
+      await activate(name);
+      assert.equal(await hint(), 'Hold to leave Show mode', name);
+    }
+    await delay(1000);
+    assert.equal(await mode(), 'show', 'a click never leaves Show, now or later');
+
+    // The real pointer: a quick click still only hints, a held press leaves.
+    const button = await page.$('[data-mode-button="program"]');
+    await button.click();
+    await delay(900);
+    assert.equal(await mode(), 'show');
+    await button.click({ delay: 1000 });
+    assert.equal(await mode(), 'program');
+    await page.click('[data-mode-button="setup"]');
+    assert.equal(await mode(), 'setup', 'outside Show a real click changes mode');
+    assert.equal(await modeLines(), 4, 'and is not counted twice');
     assert.deepEqual(errors, []);
   } finally {
     await context.close();

@@ -135,8 +135,7 @@ class Host : public QObject {
       std::fprintf(stderr, "ports plugged in and out are noticed only within a second (%s)\n",
                    qPrintable(changes.error()));
     }
-    portWatcher_ = std::make_unique<PortWatcher>([folder = portFolder_] { return listPortsWithOrigins(folder); },
-                                                 portListSender(events_),
+    portWatcher_ = std::make_unique<PortWatcher>(systemPortLister(portFolder_), portListSender(events_),
                                                  changes.isOk() ? std::move(changes.value()) : nullptr);
     // Without it ports still open and close; only plugging in and out goes
     // unnoticed, so the program carries on.

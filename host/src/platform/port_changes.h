@@ -16,6 +16,7 @@ namespace rv::platform {
 
 struct PortChangeReport {
   bool changed = false;          // something came, went or was rewritten
+  bool systemPorts = false;      // and it was where the system's own ports live
   std::vector<QString> removed;  // full paths of the names that went away, oldest first
 };
 
@@ -38,9 +39,14 @@ struct WatchedFolder {
   // written in place). Not for device folders, where every write to a
   // terminal or to /dev/null would count.
   bool fileWrites = false;
+  // The system's own ports live here: a change means the system's list must
+  // be taken again (not only the registrations read).
+  bool systemPorts = false;
 };
 
 // The system's device folders and the virtual-port folder `virtualFolder`.
+// Pseudo-terminals are watched for the registrations that name them; they
+// are never among the system's own ports.
 Result<std::unique_ptr<PortChanges>> watchPortChanges(const QString& virtualFolder);
 
 // Exactly `folders`. A folder that does not exist yet is waited for: it is

@@ -23,7 +23,11 @@ namespace {
 // adds their stable names in /dev/serial/by-id (a folder that exists only
 // while such an adapter is plugged in); pseudo-terminals come and go in
 // /dev/pts.
-const char* const kDeviceFolders[] = {"/dev", "/dev/pts", "/dev/serial/by-id"};
+struct DeviceFolder {
+  const char* path;
+  bool systemPorts;
+};
+const DeviceFolder kDeviceFolders[] = {{"/dev", true}, {"/dev/pts", false}, {"/dev/serial/by-id", true}};
 
 constexpr uint32_t kEntryEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
 constexpr uint32_t kSelfEvents = IN_DELETE_SELF | IN_MOVE_SELF;
@@ -94,11 +98,16 @@ class InotifyPortChanges final : public PortChanges {
   }
 
  private:
-  bool wanted(const QString& path) const {
+  const WatchedFolder* wanted(const QString& path) const {
     for (const WatchedFolder& folder : folders_) {
-      if (folder.path == path) return true;
+      if (folder.path == path) return &folder;
     }
-    return false;
+    return nullptr;
+  }
+
+  static void note(PortChangeReport& report, bool systemPorts) {
+    report.changed = true;
+    report.systemPorts = report.systemPorts || systemPorts;
   }
 
   // Each folder that exists, with the events that matter in it; for each
@@ -158,16 +167,17 @@ class InotifyPortChanges final : public PortChanges {
   void take(const inotify_event& event, PortChangeReport& report, bool& rearm) {
     if (event.mask & IN_Q_OVERFLOW) {
       // Events were lost, removals among them perhaps: list again at least.
-      report.changed = true;
+      note(report, true);
       rearm = true;
       return;
     }
     const auto found = watches_.find(event.wd);
     if (found == watches_.end()) return;  // a watch already dropped
     const QString folder = found->second;
+    const WatchedFolder* watched = wanted(folder);
     if (event.mask & (IN_IGNORED | kSelfEvents)) {
       if (event.mask & IN_IGNORED) watches_.erase(found);
-      report.changed = report.changed || wanted(folder);
+      if (watched) note(report, watched->systemPorts);
       rearm = true;
       return;
     }
@@ -179,16 +189,16 @@ class InotifyPortChanges final : public PortChanges {
         if (within(w.path, path)) {
           // It may hold ports already, made before its watch was placed.
           rearm = true;
-          report.changed = true;
+          note(report, w.systemPorts);
         }
       }
     }
-    if (!wanted(folder)) return;
+    if (!watched) return;
     if (event.mask & (IN_DELETE | IN_MOVED_FROM)) {
       report.removed.push_back(path);
-      report.changed = true;
+      note(report, watched->systemPorts);
     }
-    if (event.mask & (IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE)) report.changed = true;
+    if (event.mask & (IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE)) note(report, watched->systemPorts);
   }
 
   Fd inotify_;
@@ -208,15 +218,17 @@ Result<std::unique_ptr<PortChanges>> watchFolders(const std::vector<WatchedFolde
   std::vector<WatchedFolder> clean;
   for (const WatchedFolder& folder : folders) {
     if (folder.path.isEmpty()) continue;
-    clean.push_back({QDir::cleanPath(QDir(folder.path).absolutePath()), folder.fileWrites});
+    clean.push_back({QDir::cleanPath(QDir(folder.path).absolutePath()), folder.fileWrites, folder.systemPorts});
   }
   return R::ok(std::make_unique<InotifyPortChanges>(std::move(inotify), std::move(wake), std::move(clean)));
 }
 
 Result<std::unique_ptr<PortChanges>> watchPortChanges(const QString& virtualFolder) {
   std::vector<WatchedFolder> folders;
-  for (const char* folder : kDeviceFolders) folders.push_back({QString::fromUtf8(folder), false});
-  if (!virtualFolder.isEmpty()) folders.push_back({virtualFolder, true});
+  for (const DeviceFolder& folder : kDeviceFolders) {
+    folders.push_back({QString::fromUtf8(folder.path), false, folder.systemPorts});
+  }
+  if (!virtualFolder.isEmpty()) folders.push_back({virtualFolder, true, false});
   return watchFolders(folders);
 }
 

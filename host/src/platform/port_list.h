@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace rv::platform {
@@ -18,5 +19,11 @@ struct SystemPort {
 
 // Empty when the system cannot be asked.
 std::vector<SystemPort> systemSerialPorts();
+
+// A short summary of what systemSerialPorts() is made from, far cheaper to
+// take than the list itself (no device is opened, the device manager is not
+// asked): while it stays the same, so does the list. Empty when the system
+// offers nothing of the kind; then every list must be taken in full.
+std::optional<std::string> systemPortsFingerprint();
 
 }  // namespace rv::platform

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <memory>
 #include <set>
 #include <system_error>
 #include <utility>
@@ -99,13 +100,15 @@ void PortWatcher::run() {
   platform::setThreadName("port-watcher");
   std::optional<ListedPorts> previous;
   std::vector<QString> removed;
+  bool changeReported = true;
   while (!stopping_) {
     // Counted from the start of the list, not from the end of a slow one.
     const auto nextList = MonoClock::now() + timing_.period;
-    ListedPorts ports = list_();
+    ListedPorts ports = list_(changeReported);
     for (const PortList& list : portListsToSend(previous, ports, removed)) send_(list);
     previous = std::move(ports);
     removed.clear();
+    changeReported = false;
 
     // Changes reported while listing are still queued: they bring the next
     // list forward, so none is missed.
@@ -115,12 +118,19 @@ void PortWatcher::run() {
       platform::PortChangeReport report = changes_->waitUntil(deadline);
       if (stopping_) return;
       if (report.changed) {
+        changeReported = changeReported || report.systemPorts;
         removed.insert(removed.end(), report.removed.begin(), report.removed.end());
         if (!settled) settled = MonoClock::now() + timing_.settle;
       }
       if (MonoClock::now() >= deadline) break;
     }
   }
+}
+
+PortWatcher::Lister systemPortLister(const QString& virtualFolder) {
+  return [virtualFolder, cache = std::make_shared<SystemPortCache>()](bool changeReported) {
+    return listPortsWithOrigins(virtualFolder, *cache, changeReported);
+  };
 }
 
 PortWatcher::Sender portListSender(EventBus& events) {

@@ -2,7 +2,9 @@
 // The port watcher: a thread for the life of the host that tells the pages
 // about the first port list and every change (`serial-ports`). It lists
 // again as soon as the system reports that devices came or went, and at
-// least once a second whatever it hears.
+// least once a second whatever it hears. The lister is told whether the
+// system reported a change among its own ports since the last list, so that
+// a quiet second can be answered from what is known.
 //
 // A cable pulled and put back quickly can leave the list as it was: same
 // device, same path. When the system saw the port go, the pages are sent
@@ -32,7 +34,9 @@ std::vector<PortList> portListsToSend(const std::optional<ListedPorts>& previous
 
 class PortWatcher {
  public:
-  using Lister = std::function<ListedPorts()>;
+  // `changeReported`: the system reported a change where its own ports
+  // live since the last list, or there was no list before.
+  using Lister = std::function<ListedPorts(bool changeReported)>;
   using Sender = std::function<void(const PortList&)>;
 
   struct Timing {
@@ -68,6 +72,10 @@ class PortWatcher {
   std::mutex threadMutex_;  // start and stop
   std::thread thread_;
 };
+
+// The system's ports and the virtual-port folder's registrations, the
+// system's part taken in full only when it may have changed.
+PortWatcher::Lister systemPortLister(const QString& virtualFolder);
 
 // The watcher's lists as `serial-ports` events.
 PortWatcher::Sender portListSender(EventBus& events);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <utility>
 
 namespace rv {
 
@@ -118,12 +119,36 @@ QString virtualPortFolder() {
   return runtime.isOk() ? runtime.value() + QStringLiteral("/ports") : QString();
 }
 
+SystemPortCache::SystemPortCache(Enumerate enumerate, Fingerprint fingerprint)
+    : enumerate_(std::move(enumerate)), fingerprint_(std::move(fingerprint)) {}
+
+std::vector<platform::SystemPort> SystemPortCache::ports(bool changeReported) {
+  // Taken before the list, so that a change while listing moves the next one.
+  std::optional<std::string> now = fingerprint_();
+  const bool same = now && lastFingerprint_ && *now == *lastFingerprint_;
+  if (!last_ || changeReported || !same) last_ = enumerate_();
+  lastFingerprint_ = std::move(now);
+  return *last_;
+}
+
 PortList listPorts(const QString& virtualFolder) { return portInfos(listPortsWithOrigins(virtualFolder)); }
 
-ListedPorts listPortsWithOrigins(const QString& virtualFolder) {
-  ListedPorts ports = mergeListedPorts(platform::systemSerialPorts(), readPortFolderEntries(virtualFolder));
+namespace {
+
+ListedPorts withOrigins(const std::vector<platform::SystemPort>& system, const QString& virtualFolder) {
+  ListedPorts ports = mergeListedPorts(system, readPortFolderEntries(virtualFolder));
   for (ListedPort& port : ports) port.device = QFileInfo(port.info.path).canonicalFilePath();
   return ports;
+}
+
+}  // namespace
+
+ListedPorts listPortsWithOrigins(const QString& virtualFolder) {
+  return withOrigins(platform::systemSerialPorts(), virtualFolder);
+}
+
+ListedPorts listPortsWithOrigins(const QString& virtualFolder, SystemPortCache& cache, bool changeReported) {
+  return withOrigins(cache.ports(changeReported), virtualFolder);
 }
 
 PortList portInfos(const ListedPorts& ports) {

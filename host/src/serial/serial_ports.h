@@ -8,7 +8,9 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace rv {
@@ -58,10 +60,34 @@ ListedPorts mergeListedPorts(const std::vector<platform::SystemPort>& system, co
 // when the runtime folder cannot be had.
 QString virtualPortFolder();
 
+// The system's ports, taken in full only when they may have changed: the
+// first time, when the system reported a change, and when the system's
+// fingerprint moved since the last full list. Otherwise the last list stands,
+// so an unchanged second costs microseconds instead of an enumeration. For
+// one thread at a time.
+class SystemPortCache {
+ public:
+  using Enumerate = std::function<std::vector<platform::SystemPort>()>;
+  using Fingerprint = std::function<std::optional<std::string>()>;
+
+  SystemPortCache(Enumerate enumerate = platform::systemSerialPorts,
+                  Fingerprint fingerprint = platform::systemPortsFingerprint);
+
+  std::vector<platform::SystemPort> ports(bool changeReported);
+
+ private:
+  Enumerate enumerate_;
+  Fingerprint fingerprint_;
+  std::optional<std::string> lastFingerprint_;
+  std::optional<std::vector<platform::SystemPort>> last_;
+};
+
 // Everything above: what serial_list answers and the port watcher compares.
 PortList listPorts(const QString& virtualFolder);
-// The same list with where each entry came from, for the port watcher.
+// The same list with where each entry came from, for the port watcher; the
+// system's part from `cache`, the folder read afresh every time.
 ListedPorts listPortsWithOrigins(const QString& virtualFolder);
+ListedPorts listPortsWithOrigins(const QString& virtualFolder, SystemPortCache& cache, bool changeReported);
 // The entries as the page gets them.
 PortList portInfos(const ListedPorts& ports);
 

@@ -30,6 +30,7 @@ PortChangeReport collect(PortChanges& changes, const std::function<bool(const Po
   while (!enough(all) && MonoClock::now() < deadline) {
     PortChangeReport report = changes.waitUntil(deadline);
     all.changed = all.changed || report.changed;
+    all.systemPorts = all.systemPorts || report.systemPorts;
     all.removed.insert(all.removed.end(), report.removed.begin(), report.removed.end());
   }
   return all;
@@ -80,23 +81,26 @@ TEST_F(Folders, WhatCountsAsAChangeAndWhatIsReportedGone) {
     const char* what;
     std::function<void()> act;
     bool changed;
+    bool systemPorts;              // the change was among the system's own ports
     std::vector<QString> removed;  // relative to the row's folders
   };
   const Row rows[] = {
-      {"a registration written", [&] { write(in("ports/new.json")); }, true, {}},
-      {"a registration deleted", [&] { QFile::remove(at(in("ports/sim.json"))); }, true, {"ports/sim.json"}},
+      {"a registration written", [&] { write(in("ports/new.json")); }, true, false, {}},
+      {"a registration deleted", [&] { QFile::remove(at(in("ports/sim.json"))); }, true, false, {"ports/sim.json"}},
       {"a registration moved out of the folder",
-       [&] { move(at(in("ports/sim.json")), at(in("elsewhere/sim.json"))); }, true, {"ports/sim.json"}},
+       [&] { move(at(in("ports/sim.json")), at(in("elsewhere/sim.json"))); }, true, false, {"ports/sim.json"}},
       {"a registration moved into the folder",
-       [&] { move(at(in("elsewhere/old.json")), at(in("ports/old.json"))); }, true, {}},
+       [&] { move(at(in("elsewhere/old.json")), at(in("ports/old.json"))); }, true, false, {}},
       {"a registration renamed into place", [&] { move(at(in("ports/.sim.tmp")), at(in("ports/sim.json"))); },
-       true, {"ports/.sim.tmp"}},
-      {"a registration rewritten in place", [&] { write(in("ports/sim.json"), R"({"path":"/dev/null"})"); }, true, {}},
-      {"a device node made", [&] { write(in("dev/ttyACM0")); }, true, {}},
-      {"a device node removed", [&] { QFile::remove(at(in("dev/ttyUSB0"))); }, true, {"dev/ttyUSB0"}},
-      {"a device written to", [&] { write(in("dev/ttyUSB0"), "B1:255\n"); }, false, {}},
-      {"a folder made in a device folder", [&] { make(in("dev/serial")); }, true, {}},
-      {"a file removed in a folder not watched", [&] { QFile::remove(at(in("elsewhere/old.json"))); }, false, {}},
+       true, false, {"ports/.sim.tmp"}},
+      {"a registration rewritten in place", [&] { write(in("ports/sim.json"), R"({"path":"/dev/null"})"); }, true,
+       false, {}},
+      {"a device node made", [&] { write(in("dev/ttyACM0")); }, true, true, {}},
+      {"a device node removed", [&] { QFile::remove(at(in("dev/ttyUSB0"))); }, true, true, {"dev/ttyUSB0"}},
+      {"a device written to", [&] { write(in("dev/ttyUSB0"), "B1:255\n"); }, false, false, {}},
+      {"a folder made in a device folder", [&] { make(in("dev/serial")); }, true, true, {}},
+      {"a file removed in a folder not watched", [&] { QFile::remove(at(in("elsewhere/old.json"))); }, false, false,
+       {}},
   };
   int n = 0;
   for (const Row& row : rows) {
@@ -108,7 +112,7 @@ TEST_F(Folders, WhatCountsAsAChangeAndWhatIsReportedGone) {
     write(in("ports/.sim.tmp"));
     write(in("dev/ttyUSB0"));
     write(in("elsewhere/old.json"));
-    auto changes = watch({{at(in("dev")), false}, {at(in("ports")), true}});
+    auto changes = watch({{at(in("dev")), false, true}, {at(in("ports")), true, false}});
     ASSERT_TRUE(changes) << row.what;
 
     row.act();
@@ -117,6 +121,7 @@ TEST_F(Folders, WhatCountsAsAChangeAndWhatIsReportedGone) {
     const PortChangeReport report =
         row.changed ? expectChange(*changes, removed) : collect(*changes, [](auto&) { return false; }, 150ms);
     EXPECT_EQ(report.changed, row.changed) << row.what;
+    EXPECT_EQ(report.systemPorts, row.systemPorts) << row.what;
     EXPECT_EQ(texts(report.removed), texts(removed)) << row.what;
   }
 }

@@ -103,5 +103,59 @@ TEST_F(PortFolder, AMissingFolderListsNothing) {
   EXPECT_TRUE(readPortFolder(QString()).empty());
 }
 
+// The system's part of the list is taken in full only when it may have
+// changed; otherwise the last full list stands, even when the system would
+// now say otherwise (which it cannot without its fingerprint moving).
+TEST(SystemPortCache, EnumeratesOnlyWhenTheFingerprintMovesOrAChangeWasReported) {
+  struct Step {
+    const char* what;
+    std::optional<std::string> fingerprint;
+    bool changeReported;
+    bool enumerates;
+  };
+  const Step steps[] = {
+      {"the first list", "a", false, true},
+      {"the same fingerprint", "a", false, false},
+      {"again the same", "a", false, false},
+      {"the fingerprint moved", "b", false, true},
+      {"a change reported, the fingerprint still", "b", true, true},
+      {"quiet again", "b", false, false},
+      {"no fingerprint to be had", std::nullopt, false, true},
+      {"still none", std::nullopt, false, true},
+      {"one again, after none", "b", false, true},
+      {"and quiet", "b", false, false},
+  };
+  int enumerations = 0;
+  std::optional<std::string> fingerprint;
+  SystemPortCache cache(
+      [&] {
+        ++enumerations;
+        return std::vector<SystemPort>{{QStringLiteral("/dev/ttyACM%1").arg(enumerations), 9025, 67, "Arduino Uno"}};
+      },
+      [&] { return fingerprint; });
+  int expected = 0;
+  for (const Step& step : steps) {
+    fingerprint = step.fingerprint;
+    const auto ports = cache.ports(step.changeReported);
+    if (step.enumerates) ++expected;
+    EXPECT_EQ(enumerations, expected) << step.what;
+    ASSERT_EQ(ports.size(), 1u) << step.what;
+    EXPECT_EQ(ports[0].path, QStringLiteral("/dev/ttyACM%1").arg(expected)) << step.what << ": the latest full list";
+  }
+}
+
+TEST(SystemPortCache, ThisSystemsFingerprintHoldsStillWhileNothingIsPluggedIn) {
+  int enumerations = 0;
+  SystemPortCache cache(
+      [&] {
+        ++enumerations;
+        return platform::systemSerialPorts();
+      },
+      platform::systemPortsFingerprint);
+  for (int n = 0; n < 3; ++n) cache.ports(false);
+  EXPECT_TRUE(platform::systemPortsFingerprint().has_value());
+  EXPECT_EQ(enumerations, 1);
+}
+
 }  // namespace
 }  // namespace rv

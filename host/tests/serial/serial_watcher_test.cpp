@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
@@ -45,11 +46,12 @@ class ScriptedPorts {
     std::lock_guard lock(mutex_);
     ports_ = std::move(ports);
   }
-  ListedPorts list() {
+  ListedPorts list(bool changeReported) {
     std::unique_lock lock(mutex_);
     ++started_;
     opened_.wait(lock, [this] { return !gated_; });
     ++listings_;
+    reported_.push_back(changeReported);
     return ports_;
   }
   void sent(const PortList& ports) {
@@ -64,6 +66,11 @@ class ScriptedPorts {
     std::lock_guard lock(mutex_);
     return listings_;
   }
+  // Whether each list was told that the system reported a change.
+  std::vector<bool> reported() {
+    std::lock_guard lock(mutex_);
+    return reported_;
+  }
   int started() {
     std::lock_guard lock(mutex_);
     return started_;
@@ -77,12 +84,15 @@ class ScriptedPorts {
   }
   // Waits until the watcher has listed `more` more times.
   bool waitForListings(int more, std::chrono::milliseconds timeout = 5s) {
-    const int until = listings() + more;
-    return waitFor([&] { return listings() >= until; }, timeout);
+    return waitUntilListed(listings() + more, timeout);
+  }
+  // Waits until the watcher has listed `total` times since it started.
+  bool waitUntilListed(int total, std::chrono::milliseconds timeout = 5s) {
+    return waitFor([&] { return listings() >= total; }, timeout);
   }
 
   PortWatcher::Lister lister() {
-    return [this] { return list(); };
+    return [this](bool changeReported) { return list(changeReported); };
   }
   PortWatcher::Sender sender() {
     return [this](const PortList& p) { sent(p); };
@@ -93,6 +103,7 @@ class ScriptedPorts {
   std::condition_variable opened_;
   ListedPorts ports_;
   std::vector<PortList> sent_;
+  std::vector<bool> reported_;
   int listings_ = 0;
   int started_ = 0;
   bool gated_ = false;
@@ -101,10 +112,12 @@ class ScriptedPorts {
 // What the system reports, played by the test.
 class ScriptedChanges final : public platform::PortChanges {
  public:
-  void report(std::vector<QString> removed) {
+  // `systemPorts`: where the system's own ports live, not only among
+  // registrations and pseudo-terminals.
+  void report(std::vector<QString> removed, bool systemPorts = true) {
     {
       std::lock_guard lock(mutex_);
-      pending_.push_back({true, std::move(removed)});
+      pending_.push_back({true, systemPorts, std::move(removed)});
     }
     wake_.notify_all();
   }
@@ -197,26 +210,30 @@ TEST(PortWatcher, ListsAtOnceWhenTheSystemReportsAChange) {
     const char* what;
     ListedPorts after;
     std::vector<QString> removed;
+    bool systemPorts;
     std::vector<PortList> expected;  // after the first list
   };
   const Row rows[] = {
-      {"nothing different", {kUno}, {}, {}},
-      {"a port came", {kUno, kSim}, {}, {{kUno.info, kSim.info}}},
-      {"a port went", {}, {"/dev/ttyACM0"}, {{}}},
-      {"a port went and is back", {kUno}, {"/dev/ttyACM0"}, {{}, {kUno.info}}},
+      {"nothing different", {kUno}, {}, true, {}},
+      {"a port came", {kUno, kSim}, {}, true, {{kUno.info, kSim.info}}},
+      {"a port went", {}, {"/dev/ttyACM0"}, true, {{}}},
+      {"a port went and is back", {kUno}, {"/dev/ttyACM0"}, true, {{}, {kUno.info}}},
+      {"a registration came", {kUno, kSim}, {}, false, {{kUno.info, kSim.info}}},
   };
   for (const Row& row : rows) {
     ScriptedWatcher w({kUno});
     ASSERT_TRUE(w.watcher->start());
-    ASSERT_TRUE(w.ports.waitForListings(1)) << row.what;
+    ASSERT_TRUE(w.ports.waitUntilListed(1)) << row.what;
     w.ports.set(row.after);
-    w.changes->report(row.removed);
-    EXPECT_TRUE(w.ports.waitForListings(1)) << row.what << ": no list within the hour's period";
+    w.changes->report(row.removed, row.systemPorts);
+    EXPECT_TRUE(w.ports.waitUntilListed(2)) << row.what << ": no list within the hour's period";
     w.watcher->stop();
 
     std::vector<PortList> expected = {{kUno.info}};
     expected.insert(expected.end(), row.expected.begin(), row.expected.end());
     EXPECT_EQ(w.ports.sentLists(), expected) << row.what;
+    EXPECT_EQ(w.ports.reported(), (std::vector<bool>{true, row.systemPorts}))
+        << row.what << ": told of the first list, and of the second when the system's own ports moved";
   }
 }
 
@@ -228,9 +245,10 @@ TEST(PortWatcher, ARemovalReportedWhileListingIsNotLost) {
   // Pulled and put back while the first list is being taken.
   w.changes->report({kSim.registration});
   w.ports.gate(false);
-  EXPECT_TRUE(w.ports.waitForListings(2));
+  EXPECT_TRUE(w.ports.waitUntilListed(2));
   w.watcher->stop();
   EXPECT_EQ(w.ports.sentLists(), (std::vector<PortList>{{kSim.info}, {}, {kSim.info}}));
+  EXPECT_EQ(w.ports.reported(), (std::vector<bool>{true, true}));
 }
 
 TEST(PortWatcher, ListsEveryPeriodWhateverItHears) {
@@ -259,6 +277,9 @@ TEST(PortWatcher, ListsEveryPeriodWhateverItHears) {
     std::vector<PortList> expected = {{}};
     for (const ListedPorts& step : steps) expected.push_back(portInfos(step));
     EXPECT_EQ(ports.sentLists(), expected) << row.what;
+    const std::vector<bool> reported = ports.reported();
+    EXPECT_TRUE(reported.front()) << row.what << ": nothing was known before the first list";
+    EXPECT_EQ(std::count(reported.begin() + 1, reported.end(), true), 0) << row.what << ": no change was reported";
   }
 }
 
@@ -289,7 +310,7 @@ TEST(PortWatcher, StopsWhileWaiting) {
     auto watcher = std::make_unique<PortWatcher>(ports.lister(), ports.sender(), std::move(changes),
                                                  PortWatcher::Timing{1h, 1h});
     ASSERT_TRUE(watcher->start()) << row.what;
-    ASSERT_TRUE(ports.waitForListings(1)) << row.what;
+    ASSERT_TRUE(ports.waitUntilListed(1)) << row.what;
     if (row.reportFirst) scripted->report({});
     watcher.reset();  // would hang for an hour if the wait could not be cut short
     EXPECT_EQ(ports.listings(), 1) << row.what;
@@ -313,7 +334,7 @@ std::vector<bool> presence(const testing::EventCapture& events, const QString& p
 std::unique_ptr<PortWatcher> systemWatcher(const QString& folder, EventBus& bus) {
   auto changes = platform::watchPortChanges(folder);
   EXPECT_TRUE(changes.isOk()) << changes.error().toStdString();
-  return std::make_unique<PortWatcher>([folder] { return listPortsWithOrigins(folder); }, portListSender(bus),
+  return std::make_unique<PortWatcher>(systemPortLister(folder), portListSender(bus),
                                        changes.isOk() ? std::move(changes.value()) : nullptr);
 }
 

@@ -1,7 +1,9 @@
 // The page's side of the host's steady beat: `__rvClock`. Subscribers run on
 // every `clock-tick` from the host; the host's beat runs only while someone
 // is subscribed. If beats stop arriving, an ordinary 50 ms timer takes over
-// so a scene never freezes, and falls silent as soon as beats return.
+// so a scene never freezes, and falls silent as soon as beats return. That
+// timer runs only while someone is subscribed: with nobody to run it would
+// only wake the page twenty times a second for nothing.
 
 export const BEAT_MS = 50;
 const FALLBACK_AFTER_MS = 4 * BEAT_MS;
@@ -14,12 +16,14 @@ const FALLBACK_AFTER_MS = 4 * BEAT_MS;
  * @param {(name: string, handler: Function) => Promise<Function>} deps.listen host event subscription
  * @param {() => number} deps.now monotonic milliseconds
  * @param {(fn: Function, ms: number) => unknown} deps.setInterval
+ * @param {(id: unknown) => void} deps.clearInterval
  * @param {(err: unknown) => void} deps.logError
  * @returns {{period: number, subscribe: (fn: Function) => () => void}}
  */
-export function createClockHook({ invoke, listen, now, setInterval, logError }) {
+export function createClockHook({ invoke, listen, now, setInterval, clearInterval, logError }) {
   const subscribers = new Set();
   let lastBeat = now();
+  let fallback = null;
 
   const runSubscribers = () => {
     // A snapshot: one added during the run waits for the next beat, one
@@ -52,9 +56,9 @@ export function createClockHook({ invoke, listen, now, setInterval, logError }) 
     }),
   );
 
-  setInterval(() => {
+  const checkForBeats = () => {
     if (subscribers.size > 0 && now() - lastBeat > FALLBACK_AFTER_MS) runSubscribers();
-  }, BEAT_MS);
+  };
 
   return {
     period: BEAT_MS,
@@ -62,11 +66,16 @@ export function createClockHook({ invoke, listen, now, setInterval, logError }) 
       subscribers.add(fn);
       if (subscribers.size === 1) {
         lastBeat = now();
+        fallback ??= setInterval(checkForBeats, BEAT_MS);
         setBeat(true);
       }
       return () => {
         subscribers.delete(fn);
-        if (subscribers.size === 0) setBeat(false);
+        if (subscribers.size === 0) {
+          if (fallback !== null) clearInterval(fallback);
+          fallback = null;
+          setBeat(false);
+        }
       };
     },
   };

@@ -14,6 +14,7 @@ function installClock(host) {
     listen: host.listen,
     now: () => performance.now(),
     setInterval: (fn, ms) => setInterval(fn, ms),
+    clearInterval: (id) => clearInterval(id),
     logError: (err) => console.error('A steady-clock subscriber failed:', err),
   });
 }

@@ -5,7 +5,7 @@
 
 import { LAYOUT_KEY, TAB_KEY, THEME_KEY, UI_MODE_KEY } from '../rig/fixture.js';
 import {
-  DEFAULT_TAB, HINT_MS, HoldMachine, MODE_LOG, MODE_TABS, SIDE_MAX, SIDE_MIN, VIS_MAX, VIS_MIN, isMode, isTheme,
+  DEFAULT_TAB, HINT_MS, HOLD_HINT, HoldMachine, MODE_LOG, MODE_TABS, SIDE_MAX, SIDE_MIN, VIS_MAX, VIS_MIN, isMode, isTheme,
   masterText, modeForTab, modePress, repairLayout, resolveTab, restoredLookLine, startState, startTheme, tabAllowed,
 } from './shell-rules.js';
 import { UI_VERSION, clampNum, makeBusy } from '../core/util.js';
@@ -165,6 +165,17 @@ export const shellMethods = {
     const action = modePress(this.uiMode, target);
     if (action === 'set') this.setUiMode(target);
     else if (action === 'hold') this._holdMachine().start(target);
+  },
+
+  /**
+   * A mode button activated without a press (a screen reader, a switch
+   * device, a script): outside Show it changes mode; in Show it never
+   * leaves, it only hints, as a quick click does.
+   */
+  activateMode(target) {
+    const action = modePress(this.uiMode, target);
+    if (action === 'set') this.setUiMode(target);
+    else if (action === 'hold') this.showHint(HOLD_HINT);
   },
 
   /** The pointer or key let go: a hold still running ends with the hint. */

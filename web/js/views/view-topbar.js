@@ -49,6 +49,13 @@ export class TopBarView {
         ev.preventDefault();
         c.releaseMode();
       });
+      // A click that no press came before: a screen reader's or a switch
+      // device's activation. A pointer's click counts its presses (detail 1
+      // or more) and was handled as a press already; the keys above never
+      // make one.
+      button.addEventListener('click', (ev) => {
+        if (ev.detail === 0) c.activateMode(mode);
+      });
     }
     // Every sign of letting go ends a hold.
     win.addEventListener('blur', () => c.cancelModeHold());

@@ -6,18 +6,19 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import { BEAT_MS, createClockHook } from '../../js/core/clock-hook.js';
+import { VirtualClock } from '../lib/clock.js';
 
-// A stand-in for the page interface and the page's timers: records clock_run
-// calls, lets the test deliver clock-tick events, and fires the fallback timer
-// on demand.
+// A stand-in for the page interface, on a virtual clock that also runs the
+// fallback timer: records clock_run calls and lets the test deliver
+// clock-tick events.
 function makeWorld({ invokeFails = false } = {}) {
+  const clock = new VirtualClock();
   const world = {
-    time: 1000,
+    clock,
     runs: [],
     errors: [],
     tickHandler: null,
-    fallback: null,
-    fallbackMs: null,
+    intervals: [],
   };
   const hook = createClockHook({
     invoke: (name, args) => {
@@ -29,20 +30,17 @@ function makeWorld({ invokeFails = false } = {}) {
       world.tickHandler = handler;
       return Promise.resolve(() => {});
     },
-    now: () => world.time,
+    now: clock.now,
     setInterval: (fn, ms) => {
-      world.fallback = fn;
-      world.fallbackMs = ms;
+      world.intervals.push(ms);
+      return clock.setInterval(fn, ms);
     },
+    clearInterval: clock.clearInterval,
     logError: (err) => world.errors.push(err),
   });
   world.hook = hook;
   world.beat = (n) => world.tickHandler({ event: 'clock-tick', payload: n });
-  // Moves time on and fires the fallback timer as the page's timer would.
-  world.advance = (ms) => {
-    world.time += ms;
-    world.fallback();
-  };
+  world.advance = (ms) => clock.advance(ms);
   return world;
 }
 
@@ -81,9 +79,9 @@ test('subscribers run on every beat, in the order they subscribed', () => {
 
 test('the fallback runs the subscribers after 200 ms without a beat and falls silent when beats return', () => {
   const world = makeWorld();
-  assert.equal(world.fallbackMs, BEAT_MS);
   let runs = 0;
   world.hook.subscribe(() => runs++);
+  assert.deepEqual(world.intervals, [BEAT_MS]);
 
   world.advance(50);
   world.advance(50);
@@ -106,19 +104,31 @@ test('the fallback runs the subscribers after 200 ms without a beat and falls si
 test('the fallback counts from the moment of subscribing, not from the last beat long ago', () => {
   const world = makeWorld();
   let runs = 0;
-  world.time += 60_000;
+  world.advance(60_000);
   world.hook.subscribe(() => runs++);
   world.advance(50);
   assert.equal(runs, 0);
 });
 
-test('with no subscribers the fallback does nothing', () => {
+test('with no subscribers nothing wakes the page: the fallback timer runs only while someone is subscribed', () => {
   const world = makeWorld();
+  assert.equal(world.clock.pending, 0, 'an idle page has no timer of the clock');
   let runs = 0;
-  const off = world.hook.subscribe(() => runs++);
-  off();
+  const offA = world.hook.subscribe(() => runs++);
+  const offB = world.hook.subscribe(() => runs++);
+  assert.equal(world.clock.pending, 1, 'one timer, however many subscribers');
+  offA();
+  assert.equal(world.clock.pending, 1, 'one subscriber left: the fallback stays');
+  offB();
+  assert.equal(world.clock.pending, 0);
+  offB();
   world.advance(1000);
   assert.equal(runs, 0);
+
+  // Subscribed again, and the beat stays away: the fallback is back.
+  world.hook.subscribe(() => runs++);
+  world.advance(250);
+  assert.equal(runs, 1);
 });
 
 test('a subscriber that throws is reported and the others and later beats still run', () => {
@@ -193,7 +203,8 @@ test('a page interface whose invoke or listen throws at once does not break the 
       throw new Error('no host');
     },
     now: () => 0,
-    setInterval: () => {},
+    setInterval: () => 1,
+    clearInterval: () => {},
     logError: () => {},
   });
   const off = hook.subscribe(() => {});

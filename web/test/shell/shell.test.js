@@ -133,6 +133,28 @@ test('leaving Show takes a 700 ms hold; a quick press only hints, for 1.8 s', ()
   assert.equal(c.uiMode, 'program');
 });
 
+test('a mode button activated without a press changes mode outside Show, and in Show only hints', () => {
+  const rows = [
+    { what: 'Program to Setup', from: 'program', to: 'setup', mode: 'setup', hint: null, log: 'Setup mode — the rig, its addresses and diagnostics.' },
+    { what: 'Setup to Show', from: 'setup', to: 'show', mode: 'show', hint: null, log: '■ SHOW mode — playback only. Hold Program or Setup to leave it.' },
+    { what: 'Show to Program', from: 'show', to: 'program', mode: 'show', hint: 'Hold to leave Show mode', log: null },
+    { what: 'Show to Setup', from: 'show', to: 'setup', mode: 'show', hint: 'Hold to leave Show mode', log: null },
+    { what: 'the mode it is in', from: 'show', to: 'show', mode: 'show', hint: null, log: null },
+  ];
+  for (const row of rows) {
+    const { c, clock, view } = shellRig({ stored: { dmxFixtureCount: '4', dmxUiMode: row.from } });
+    c.mount();
+    const logged = c.logs.length;
+    c.activateMode(row.to);
+    assert.equal(c.uiMode, row.mode, row.what);
+    assert.deepEqual(texts(c).slice(logged), row.log ? [row.log] : [], row.what);
+    assert.deepEqual(view.argsOf('renderHint'), row.hint ? [[row.hint]] : [], row.what);
+    assert.deepEqual(view.argsOf('renderHold'), [], `${row.what}: no hold is started`);
+    clock.advance(2000);
+    assert.equal(c.uiMode, row.mode, `${row.what}: nothing changes later either`);
+  }
+});
+
 test('tabs: a tab the mode lacks asks for its mode; the open tab’s button folds and unfolds', () => {
   const { c, storage } = shellRig({ stored: { dmxUiMode: 'show' } });
   c.mount();
