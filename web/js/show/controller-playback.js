@@ -64,7 +64,7 @@ export const playbackMethods = {
     const scene = this.sceneById(id);
     if (!scene) return;
     this._sweepStop();
-    this._clearLive?.();
+    this.clearLive();
     this.player.play(scene, 0);
     this._addLog('sys', T.playingLog(scene.name, scene.cues.length, T.cueLabel(scene.cues[0])));
   },
@@ -103,16 +103,16 @@ export const playbackMethods = {
   releaseAll() {
     this.player.stop();
     this._sweepStop();
-    this._fogClear?.();
-    this._flashOff?.();
-    this._clearLive?.();
+    this._fogClear();
+    this._flashOff();
+    this.clearLive();
     this._rememberHaze();
     this._send('X');
     this._patchEvery((f) => {
       const home = this.homeOf(f);
       return { ...RELEASED, pan: home.pan, tilt: home.tilt };
     });
-    this._updateHazeSwitch?.();
+    this._updateHazeSwitch();
     this._addLog('sys', T.RELEASE_ALL_LOG);
   },
 
