@@ -2,15 +2,16 @@
 // by real input (the mouse, the keyboard, a touch through the DevTools
 // protocol) against the virtual bridge: FLASH on the bridge and the look
 // coming back exactly, every way a FLASH or fog hold is let go, the hotkeys,
-// the haze switch and the buttons of a rig without the machines.
+// the haze switch and the buttons of a rig without the machines. For each way
+// of letting go the test records which event the page was handling when the
+// hold ended, so a hold ended by some other event on the way fails the case.
 //
 // The window losing focus is a real second window taking it (the stage
 // pop-out, opened by the page; the window manager focuses it). The page
 // being hidden is a real minimise through the window manager; a minimise also
 // takes the focus, so while it happens the DevTools focus emulation keeps the
 // page focused, and letting go of the emulation afterwards delivers the
-// hidden page first, then the blur — the test checks that order, and that the
-// hold had ended before the blur arrived.
+// hidden page first, then the blur.
 
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
@@ -140,6 +141,15 @@ test('the rail in the real app: FLASH on the bridge, every way a hold ends, hotk
       },
       letGo: () => page.keyboard.up(' '),
       endedBy: (which) => ['keyup', button(which)],
+      after: () => page.keyboard.up(' '),
+    }],
+    ['the button losing the focus (Tab away with Space still down)', {
+      hold: async (which) => {
+        await page.focus(BUTTONS[which]);
+        await page.keyboard.down(' ');
+      },
+      letGo: () => page.keyboard.press('Tab'),
+      endedBy: (which) => ['blur', button(which)],
       after: () => page.keyboard.up(' '),
     }],
     ['the hotkey coming up', {

@@ -34,11 +34,21 @@ export const playbackMethods = {
     });
   },
 
-  /** A live frame: into the live state, every card redrawn, the whole rig pushed (unchanged lines stay off the link). */
+  /**
+   * A live frame: into the live state, every card redrawn, the whole rig
+   * pushed (unchanged lines stay off the link); a frame that sets haze brings
+   * the rail's haze switch in line.
+   */
   _commitLive(frame) {
     this._applyPatch(frame);
     this._renderAll();
     this._pushAll();
+    for (const patch of frame.values()) {
+      if (Object.hasOwn(patch, 'haze')) {
+        this._updateHazeSwitch();
+        break;
+      }
+    }
   },
 
   /** A blind frame: into the blind copy only, and the stage picture redrawn; nothing without a copy. */

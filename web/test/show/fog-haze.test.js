@@ -6,7 +6,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { FOG_MAX_HOLD_MS } from '../../js/show/scene-player.js';
-import { rigOf } from '../lib/scenes.js';
+import { rigOf, sceneOf } from '../lib/scenes.js';
 
 const texts = (c) => c.logs.filter((l) => !l.text.startsWith('→')).map((l) => [l.direction, l.text]);
 const fogs = (c) => c.foggers.map((i) => [c.state.fixtures[i].fog, c.state.fixtures[i].dimmer]);
@@ -104,10 +104,14 @@ test('the haze switch: defaults with nothing remembered, levels remembered throu
   }
 });
 
-test('a haze level set on a card turns the switch on; without hazers the switch only says why', () => {
-  const { c, view } = rigOf(['bubblehaze-4']);
+test('a haze level set on a card or by a scene moves the switch; without hazers the switch only says why', () => {
+  const { c, view, clock } = rigOf(['bubblehaze-4']);
   c._setAttrs(0, { haze: 40 });
   assert.deepEqual(view.last('renderHaze'), [true]);
+  c.saveScene(sceneOf([{ fade: 1, set: [{ target: 'all', haze: 0 }] }]));
+  c.playScene('test');
+  clock.advance(1000);
+  assert.deepEqual(view.last('renderHaze'), [false]);
   const none = rigOf(['small-9']);
   none.c.setHaze(true);
   none.c.setHaze(false);
