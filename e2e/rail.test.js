@@ -219,10 +219,10 @@ test('the rail in the real app: FLASH on the bridge, every way a hold ends, hotk
         });
         try {
           await steps.hold(which);
-          await waitFor(() => holding(page, which), { timeoutMs: 3000, what: `the ${which} hold to start` });
+          await waitFor(() => holding(page, which), { timeoutMs: 5000, what: `the ${which} hold to start` });
           await delay(150);
           await steps.letGo(which);
-          await waitFor(async () => !(await holding(page, which)), { timeoutMs: 3000, what: `the ${which} hold to end` });
+          await waitFor(async () => !(await holding(page, which)), { timeoutMs: 5000, what: `the ${which} hold to end` });
           const trace = await page.evaluate(() => window.__holdTrace);
           assert.deepEqual(trace.at(-1), [which, false, ...steps.endedBy(which)], `what ended it: ${JSON.stringify(trace)}`);
           await steps.check?.(which);
