@@ -25,6 +25,8 @@ import { diagMethods } from './link/controller-diag.js';
 import { namesMethods } from './shell/controller-names.js';
 import { libraryMethods } from './show/controller-library.js';
 import { playbackMethods } from './show/controller-playback.js';
+import { liveEffectMethods } from './show/controller-effects.js';
+import { machineMethods } from './show/controller-machines.js';
 
 /**
  * A stored start address, read by the same rule as one typed in: rounded and
@@ -116,7 +118,8 @@ export class MovingHeadController {
     this._loadLibrary?.();
     this._initPlayers();
     this._loadProgrammer?.();
-    this._initLive?.();
+    this._initLive();
+    this._initMachines();
   }
 }
 
@@ -124,7 +127,7 @@ export class MovingHeadController {
 // getters such as `frameEnd` and `configured` stay getters.
 for (const area of [
   patchMethods, stateMethods, lookMethods, roomMethods, aimMethods, outputMethods, readMethods, logMethods, shellMethods,
-  linkMethods, diagMethods, namesMethods, libraryMethods, playbackMethods,
+  linkMethods, diagMethods, namesMethods, libraryMethods, playbackMethods, liveEffectMethods, machineMethods,
 ]) {
   Object.defineProperties(MovingHeadController.prototype, Object.getOwnPropertyDescriptors(area));
 }

@@ -34,11 +34,21 @@ export const playbackMethods = {
     });
   },
 
-  /** A live frame: into the live state, every card redrawn, the whole rig pushed (unchanged lines stay off the link). */
+  /**
+   * A live frame: into the live state, every card redrawn, the whole rig
+   * pushed (unchanged lines stay off the link); a frame that sets haze brings
+   * the rail's haze switch in line.
+   */
   _commitLive(frame) {
     this._applyPatch(frame);
     this._renderAll();
     this._pushAll();
+    for (const patch of frame.values()) {
+      if (Object.hasOwn(patch, 'haze')) {
+        this._updateHazeSwitch();
+        break;
+      }
+    }
   },
 
   /** A blind frame: into the blind copy only, and the stage picture redrawn; nothing without a copy. */
@@ -64,7 +74,7 @@ export const playbackMethods = {
     const scene = this.sceneById(id);
     if (!scene) return;
     this._sweepStop();
-    this._clearLive?.();
+    this.clearLive();
     this.player.play(scene, 0);
     this._addLog('sys', T.playingLog(scene.name, scene.cues.length, T.cueLabel(scene.cues[0])));
   },
@@ -103,16 +113,16 @@ export const playbackMethods = {
   releaseAll() {
     this.player.stop();
     this._sweepStop();
-    this._fogClear?.();
-    this._flashOff?.();
-    this._clearLive?.();
+    this._fogClear();
+    this._flashOff();
+    this.clearLive();
     this._rememberHaze();
     this._send('X');
     this._patchEvery((f) => {
       const home = this.homeOf(f);
       return { ...RELEASED, pan: home.pan, tilt: home.tilt };
     });
-    this._updateHazeSwitch?.();
+    this._updateHazeSwitch();
     this._addLog('sys', T.RELEASE_ALL_LOG);
   },
 

@@ -150,7 +150,7 @@ export function resolveAttr(host, f, attr, value) {
 }
 
 /** The fixture's place across the room: 0 at one wall, 1 at the other. */
-function roomPlace(host, i) {
+export function roomPlace(host, i) {
   return host.placeX(i) / Math.max(1, host.roomWidth) + 0.5;
 }
 

@@ -8,6 +8,7 @@
 
 import { clampNum, steadyClear, steadyInterval } from '../core/util.js';
 import { resolveCue } from './cue-values.js';
+import { cueEffects } from './effect-step.js';
 import { fadeAttrs, fadeMove, glidePoint } from './fade.js';
 import { SCENE_FADE_MAX } from './scene-file.js';
 import { SCENE_FOG_CUT_LOG } from './scene-texts.js';
@@ -35,11 +36,11 @@ export class ScenePlayer {
    *   clearInterval: Function}} opts.time the clock and timers (the beat rides on the host's when it has one)
    * @param {() => void} [opts.onChange] the playing scene or cue changed
    * @param {(direction: string, text: string) => void} [opts.log] the command log
-   * @param {Function|null} [opts.effectStep] writes a fixture's effect values over its fade values each beat
+   * @param {Function} [opts.effectStep] writes a fixture's effect values over its fade values each beat
    * @param {() => number} [opts.random] uniform in [0, 1), for effect phases
    */
   constructor({
-    host, sink, live = false, time, onChange = () => {}, log = () => {}, effectStep = null, random = Math.random,
+    host, sink, live = false, time, onChange = () => {}, log = () => {}, effectStep = cueEffects, random = Math.random,
   }) {
     this.host = host;
     this.sink = sink;
@@ -240,13 +241,10 @@ export class ScenePlayer {
     values.tilt = p >= 1 ? end.tilt : fadeMove(start.tilt, end.tilt, p);
   }
 
-  /**
-   * The effect step: fixture i's running effects written over what the fade
-   * wrote this beat. The effect maths is the effectStep given at construction.
-   */
+  /** The effect step: fixture i's running effects written over what the fade wrote this beat. */
   _effectValues(i, st, values, f, now, run) {
     const instances = this.fxRun.get(i);
-    if (!this.effectStep || !instances || instances.size === 0) return;
+    if (!instances || instances.size === 0) return;
     this.effectStep({ host: this.host, i, state: st, values, fixture: f, now, run, instances });
   }
 

@@ -189,6 +189,18 @@ export class DomView extends NullView {
     this.rail.renderMaster(level, text);
   }
 
+  renderMachines(controls) {
+    this.rail.renderMachines(controls);
+  }
+
+  renderFiring(name, on) {
+    this.rail.renderFiring(name, on);
+  }
+
+  renderHaze(on) {
+    this.rail.renderHaze(on);
+  }
+
   // ---- console ----
 
   renderLog(entry, dropped) {

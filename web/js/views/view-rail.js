@@ -1,6 +1,11 @@
-// The rail: the fold button, the tab buttons and the master fader.
+// The rail: the fold button, the tab buttons, the master fader, and the
+// machines — the haze switch, the FLASH and HOLD FOR FOG hold buttons with
+// their hotkeys J and F, and RELEASE ALL.
 
 import { TABS, foldTexts } from '../shell/shell-rules.js';
+import { isTyping } from './view-kit.js';
+
+const HOLD_KEYS = new Set([' ', 'Enter']);
 
 export class RailView {
   constructor(doc, pointerUse) {
@@ -11,6 +16,9 @@ export class RailView {
     this.master = doc.getElementById('master');
     this.masterText = doc.getElementById('master-pct');
     this.faderBox = doc.getElementById('master-fader');
+    this.haze = doc.getElementById('haze-btn');
+    this.holds = { flash: doc.getElementById('flash-btn'), fog: doc.getElementById('fog-btn') };
+    this.release = doc.getElementById('release-btn');
   }
 
   bind(c) {
@@ -29,6 +37,101 @@ export class RailView {
     const Observer = this.doc.defaultView.ResizeObserver;
     if (Observer) new Observer(fit).observe(this.faderBox);
     fit();
+
+    this.haze.addEventListener('click', () => c.toggleHaze());
+    this.release.addEventListener('click', () => c.releaseAll());
+    const acts = { flash: (on) => c.flashAll(on), fog: (on) => c.fogAll(on) };
+    this._wireHold(this.holds.flash, acts.flash);
+    this._wireHold(this.holds.fog, acts.fog);
+    this._wireHoldKeys({ j: ['flash', acts.flash], f: ['fog', acts.fog] });
+  }
+
+  /**
+   * A hold-to-run button. A primary press or Space/Enter held on it starts
+   * the hold; every way of letting go ends it — the pointer coming up,
+   * leaving the button or being cancelled (it is never captured, so dragging
+   * off ends it), the key coming up, the button losing focus, the window
+   * losing focus, the page being hidden.
+   * @param {HTMLButtonElement} button
+   * @param {(on: boolean) => void} act
+   */
+  _wireHold(button, act) {
+    const start = () => {
+      if (!button.disabled) act(true);
+    };
+    const end = () => act(false);
+    button.addEventListener('pointerdown', (ev) => {
+      if (ev.button !== 0) return;
+      // No text selection, no focus moving, and a touch does not keep the pointer.
+      ev.preventDefault();
+      if (button.hasPointerCapture?.(ev.pointerId)) button.releasePointerCapture(ev.pointerId);
+      start();
+    });
+    for (const type of ['pointerup', 'pointerleave', 'pointercancel', 'blur']) button.addEventListener(type, end);
+    // A long touch would open the context menu and cancel the pointer mid-hold.
+    button.addEventListener('contextmenu', (ev) => ev.preventDefault());
+    button.addEventListener('keydown', (ev) => {
+      if (!HOLD_KEYS.has(ev.key)) return;
+      ev.preventDefault();
+      if (!ev.repeat) start();
+    });
+    button.addEventListener('keyup', (ev) => {
+      if (!HOLD_KEYS.has(ev.key)) return;
+      ev.preventDefault();
+      end();
+    });
+    this.doc.defaultView.addEventListener('blur', end);
+    this.doc.addEventListener('visibilitychange', () => {
+      if (this.doc.visibilityState === 'hidden') end();
+    });
+  }
+
+  /**
+   * The hold hotkeys: key → [button name, act]. A key-down starts the hold
+   * unless a modifier is held, it repeats, it is typed into a text field or
+   * the button is disabled; a key-up always ends it, whatever has happened
+   * since. Focus moving into a text field ends every hold.
+   */
+  _wireHoldKeys(keys) {
+    const doc = this.doc;
+    const hit = (ev) => (typeof ev.key === 'string' ? keys[ev.key.toLowerCase()] : undefined);
+    doc.addEventListener('keydown', (ev) => {
+      const entry = hit(ev);
+      if (!entry || ev.ctrlKey || ev.metaKey || ev.altKey || ev.repeat || isTyping(doc)) return;
+      if (this.holds[entry[0]].disabled) return;
+      ev.preventDefault();
+      entry[1](true);
+    });
+    doc.addEventListener('keyup', (ev) => {
+      const entry = hit(ev);
+      if (entry) entry[1](false);
+    });
+    doc.addEventListener('focusin', () => {
+      if (!isTyping(doc)) return;
+      for (const [, act] of Object.values(keys)) act(false);
+    });
+  }
+
+  renderMachines(controls) {
+    const apply = (button, { enabled, tip }) => {
+      button.disabled = !enabled;
+      button.title = tip;
+    };
+    apply(this.holds.flash, controls.flash);
+    apply(this.holds.fog, controls.fog);
+    apply(this.haze, controls.haze);
+  }
+
+  renderFiring(name, on) {
+    const button = this.holds[name];
+    if (!button) return;
+    button.classList.toggle('is-firing', on);
+    button.setAttribute('aria-pressed', String(on));
+  }
+
+  renderHaze(on) {
+    this.haze.setAttribute('aria-checked', String(on));
+    this.haze.classList.toggle('is-on', on);
   }
 
   renderMode(tabs) {

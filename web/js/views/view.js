@@ -24,6 +24,18 @@ export class NullView {
   /** Sets the master fader to level (0-255) and its label to text ("50%"). */
   renderMaster(level, text) {}
 
+  /**
+   * The rail's machine controls for this rig: {flash, fog, haze}, each
+   * {enabled, tip} (a disabled one's tip says what the rig lacks).
+   */
+  renderMachines(controls) {}
+
+  /** Shows whether the hold button `name` ('flash' or 'fog') is firing. */
+  renderFiring(name, on) {}
+
+  /** The haze switch on or off. */
+  renderHaze(on) {}
+
   /** The Setup panel's rig buttons, for a rig that is or is not configured. */
   renderSetupActions(configured) {}
 
