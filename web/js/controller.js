@@ -25,6 +25,7 @@ import { diagMethods } from './link/controller-diag.js';
 import { namesMethods } from './shell/controller-names.js';
 import { libraryMethods } from './show/controller-library.js';
 import { playbackMethods } from './show/controller-playback.js';
+import { desktopMethods } from './desktop/controller-desktop.js';
 
 /**
  * A stored start address, read by the same rule as one typed in: rounded and
@@ -50,16 +51,23 @@ export class MovingHeadController {
    * @param {object|null} [deps.serial] the serial port interface (Web Serial's, or the host's); null for none
    * @param {((name: string, text: string) => Promise<string|null>)|null} [deps.saveFile] the desktop app's
    *   save dialog (resolves to the path written, or null when cancelled); null in a browser
+   * @param {object|null} [deps.updater] the desktop app's updater (`__rvUpdater`); null in a browser
+   * @param {{edition: string, version: string}|null} [deps.edition] the edition record
    */
   constructor({
     store = localStore(), session = sessionStore(), view = new NullView(), time = realTime,
     serial = globalThis.navigator?.serial ?? null, saveFile = globalThis.__rvSaveFile ?? null,
+    updater = globalThis.__rvUpdater ?? null, edition = globalThis.RV_EDITION ?? null,
   } = {}) {
     this.store = store;
     this.session = session;
     this.view = view;
     this.time = time;
     this.saveFile = saveFile;
+    this.updater = updater;
+    this.edition = edition;
+    /** The Updates section's logic, once mounted with an updater. */
+    this.updates = null;
 
     // The command log and its counters come first: every later step may log.
     this.logs = [];
@@ -124,7 +132,7 @@ export class MovingHeadController {
 // getters such as `frameEnd` and `configured` stay getters.
 for (const area of [
   patchMethods, stateMethods, lookMethods, roomMethods, aimMethods, outputMethods, readMethods, logMethods, shellMethods,
-  linkMethods, diagMethods, namesMethods, libraryMethods, playbackMethods,
+  linkMethods, diagMethods, namesMethods, libraryMethods, playbackMethods, desktopMethods,
 ]) {
   Object.defineProperties(MovingHeadController.prototype, Object.getOwnPropertyDescriptors(area));
 }

@@ -6,6 +6,7 @@
 import { createClockHook } from './clock-hook.js';
 import { installHostSerial } from '../link/host-serial.js';
 import { createRemoteHook } from '../remote/remote-hook.js';
+import { createUpdaterHook } from '../desktop/updater-hook.js';
 
 function installClock(host) {
   window.__rvClock = createClockHook({
@@ -32,4 +33,6 @@ if (host) {
   installClock(host);
   installPopoutClose(host);
   window.__rvRemote = createRemoteHook(host);
+  // Only when the host was built or started with an update endpoint.
+  if (host.updater) window.__rvUpdater = createUpdaterHook(host.updater);
 }
