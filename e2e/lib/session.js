@@ -170,6 +170,9 @@ export class Session {
       DISPLAY: this.display,
       QT_QPA_PLATFORM: 'xcb',
       QTWEBENGINE_CHROMIUM_FLAGS: '--ignore-gpu-blocklist',
+      // No update checks leave the machine, whatever endpoint the build
+      // carries; a test that wants the updater names its own local server.
+      RAVELLE_UPDATE_ENDPOINT: '',
       ...extra,
     };
     if (process.getuid?.() === 0) env.QTWEBENGINE_DISABLE_SANDBOX = '1';

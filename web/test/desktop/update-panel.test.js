@@ -4,20 +4,9 @@
 
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { deferred } from '../lib/deferred.js';
 import { rigOf, sceneOf } from '../lib/scenes.js';
 import { UPDATE_AUTO_DELAY_MS } from '../../js/desktop/update-texts.js';
-
-const settle = () => new Promise((resolve) => setImmediate(resolve));
-
-function deferred() {
-  let resolve;
-  let reject;
-  const promise = new Promise((res, rej) => {
-    resolve = res;
-    reject = rej;
-  });
-  return { promise, resolve, reject };
-}
 
 /** An updater whose every check and download waits for the test to answer it. */
 class ScriptedUpdater {
