@@ -14,6 +14,11 @@ DEB_PACKAGES=(
   libqrencode-dev
   # bench/footprint's window watcher
   libx11-dev
+  # updates: minisign signatures (libsodium), unpacking the package
+  # (libarchive); the real minisign signs the tests' packages
+  libsodium-dev libarchive-dev minisign
+  # packaging: the .deb's dependencies are read off the program
+  dpkg-dev file
   # the fuzz targets (libFuzzer)
   clang libclang-rt-14-dev
   # running the app and its end-to-end tests without a desktop; a small

@@ -28,12 +28,15 @@ test('the page interface and the edition record exist before the first script fi
     label: window.__rvHost.windowLabel,
     clockPeriod: window.__rvClock.period,
     closePopout: typeof window.__rvClosePopout,
+    // Started without an update endpoint: no updater.
+    updater: [typeof window.__rvHost.updater, typeof window.__rvUpdater],
   }));
   assert.deepEqual(seen, {
     first: { edition: { edition: 'desktop', version: '0.3.6' }, host: 'object' },
     label: 'main',
     clockPeriod: 50,
     closePopout: 'function',
+    updater: ['undefined', 'undefined'],
   });
 });
 

@@ -5,6 +5,7 @@
 //   await app.page.evaluate(...);                 // the main page
 //   await app.quit();                             // SIGTERM, waits for the end
 //   const again = await session.startApp();       // same folders
+//   await app.reattach();                          // after the app restarted itself
 //   session.spawn('bridge', cmd, args);           // more processes, same cleanup
 //
 // openSession(t, { windowManager: true }) adds jwm, whose system tray holds
@@ -111,6 +112,19 @@ export class App {
     return Promise.all(targets.map((t) => t.page()));
   }
 
+  /**
+   * Attaches again after the host replaced itself (an update restarts the
+   * program in the same process, on the same debugging port).
+   */
+  async reattach({ timeoutMs = 30000 } = {}) {
+    if (this.browser) {
+      const browser = this.browser;
+      await waitFor(() => !browser.connected, { timeoutMs, what: 'the host to let go of its debugging connection' });
+    }
+    await this.detach();
+    await this._attach();
+  }
+
   async detach() {
     if (this.browser) {
       await this.browser.disconnect().catch(() => {});
@@ -158,6 +172,9 @@ export class Session {
       DISPLAY: this.display,
       QT_QPA_PLATFORM: 'xcb',
       QTWEBENGINE_CHROMIUM_FLAGS: '--ignore-gpu-blocklist',
+      // No update checks leave the machine, whatever endpoint the build
+      // carries; a test that wants the updater names its own local server.
+      RAVELLE_UPDATE_ENDPOINT: '',
       ...extra,
     };
     if (process.getuid?.() === 0) env.QTWEBENGINE_DISABLE_SANDBOX = '1';
@@ -199,12 +216,15 @@ export class Session {
     return this.spawn(name, binary, []);
   }
 
-  /** Starts the host and attaches to its main page. */
-  async startApp() {
-    const binary = hostBinary();
+  /**
+   * Starts the host and attaches to its main page.
+   * @param {{binary?: string, env?: object}} [options] another program to start (an installed
+   *   copy's launcher) and more environment
+   */
+  async startApp({ binary = hostBinary(), env = {} } = {}) {
     if (!existsSync(binary)) throw new Error(`no host binary at ${binary}; build it first`);
     const port = await freePort();
-    const handle = this.spawn('host', binary, [], { env: { QTWEBENGINE_REMOTE_DEBUGGING: String(port) } });
+    const handle = this.spawn('host', binary, [], { env: { ...env, QTWEBENGINE_REMOTE_DEBUGGING: String(port) } });
     const app = new App(this, handle, port);
     this.apps.push(app);
     await app._attach();

@@ -1,3 +1,4 @@
 #include "app/app.h"
 
-int main(int argc, char** argv) { return rv::runApp(argc, argv); }
+// The version comes from the build of this program.
+int main(int argc, char** argv) { return rv::runApp(argc, argv, RAVELLE_VERSION); }

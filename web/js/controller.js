@@ -27,6 +27,7 @@ import { libraryMethods } from './show/controller-library.js';
 import { playbackMethods } from './show/controller-playback.js';
 import { liveEffectMethods } from './show/controller-effects.js';
 import { machineMethods } from './show/controller-machines.js';
+import { desktopMethods } from './desktop/controller-desktop.js';
 
 /**
  * A stored start address, read by the same rule as one typed in: rounded and
@@ -52,16 +53,23 @@ export class MovingHeadController {
    * @param {object|null} [deps.serial] the serial port interface (Web Serial's, or the host's); null for none
    * @param {((name: string, text: string) => Promise<string|null>)|null} [deps.saveFile] the desktop app's
    *   save dialog (resolves to the path written, or null when cancelled); null in a browser
+   * @param {object|null} [deps.updater] the desktop app's updater (`__rvUpdater`); null in a browser
+   * @param {{edition: string, version: string}|null} [deps.edition] the edition record
    */
   constructor({
     store = localStore(), session = sessionStore(), view = new NullView(), time = realTime,
     serial = globalThis.navigator?.serial ?? null, saveFile = globalThis.__rvSaveFile ?? null,
+    updater = globalThis.__rvUpdater ?? null, edition = globalThis.RV_EDITION ?? null,
   } = {}) {
     this.store = store;
     this.session = session;
     this.view = view;
     this.time = time;
     this.saveFile = saveFile;
+    this.updater = updater;
+    this.edition = edition;
+    /** The Updates section's logic, once mounted with an updater. */
+    this.updates = null;
 
     // The command log and its counters come first: every later step may log.
     this.logs = [];
@@ -128,6 +136,7 @@ export class MovingHeadController {
 for (const area of [
   patchMethods, stateMethods, lookMethods, roomMethods, aimMethods, outputMethods, readMethods, logMethods, shellMethods,
   linkMethods, diagMethods, namesMethods, libraryMethods, playbackMethods, liveEffectMethods, machineMethods,
+  desktopMethods,
 ]) {
   Object.defineProperties(MovingHeadController.prototype, Object.getOwnPropertyDescriptors(area));
 }

@@ -7,6 +7,7 @@
 #include "app/managed_state.h"
 #include "app/page_scheme.h"
 #include "platform/app_dirs.h"
+#include "platform/package_installer.h"
 #include "platform/port_changes.h"
 #include "platform/quit_signals.h"
 #include "platform/single_instance.h"
@@ -22,8 +23,10 @@
 #include "system/app_icon.h"
 #include "system/system_commands.h"
 #include "system/window_keeper.h"
+#include "update/updater.h"
 
 #include <QApplication>
+#include <QProcessEnvironment>
 #include <QThreadPool>
 #include <QTimer>
 #include <QWebEngineSettings>
@@ -39,6 +42,9 @@ namespace {
 // Long enough for re-applied page settings to reach the web engine (they go
 // out on a zero-time timer).
 constexpr int kPopoutShowDelayMs = 50;
+
+// Long enough for the page to say that the app restarts before it goes.
+constexpr int kRestartDelayMs = 1500;
 
 // Keep the page's timers and drawing at full rate while the window is
 // minimised, hidden in the tray or covered, so scenes, the link to the rig
@@ -70,11 +76,37 @@ int fatalStop(const QString& message) {
   return 1;
 }
 
+// The updater, when the program is configured with an update endpoint. A
+// setting that cannot be used leaves the updater out: updates then stay off
+// rather than come from an address or key nobody chose.
+std::unique_ptr<Updater> makeUpdater() {
+  const QString programDir = QCoreApplication::applicationDirPath();
+  platform::cleanUpAfterUpdate(programDir);
+  const auto config = updateConfigFrom(QProcessEnvironment::systemEnvironment(), QCoreApplication::applicationVersion());
+  if (!config.isOk()) {
+    std::fprintf(stderr, "updates are off: %s\n", qPrintable(config.error()));
+    return nullptr;
+  }
+  if (!config.value()) return nullptr;
+  return std::make_unique<Updater>(*config.value(), platform::makePackageInstaller(programDir));
+}
+
 // Everything that lives from set-up to the end, in the order it is made; it
 // is taken down in the reverse order by shutDown().
 class Host : public QObject {
  public:
-  Host() : commands_(workers_), state_(events_), portFolder_(virtualPortFolder()) {}
+  explicit Host(Updater* updater)
+      : updater_(updater), commands_(workers_), state_(events_), portFolder_(virtualPortFolder()) {
+    if (updater_) {
+      connect(updater_, &Updater::restartRequested, this, [this](const QString& program) {
+        restartWith_ = program;
+        QTimer::singleShot(kRestartDelayMs, this, [this] { closeMainWindow(); });
+      });
+    }
+  }
+
+  // The program to start once this one has ended, when an update asked for it.
+  const QString& restartWith() const { return restartWith_; }
 
   // The command table: each area adds its own commands.
   void registerCommands() {
@@ -97,7 +129,7 @@ class Host : public QObject {
     profile_.reset(makeWebProfile());
     mainWindow_ = std::make_unique<MainWindow>(*config, *profile_);
     QWebEnginePage& page = mainWindow_->page();
-    attachPageInterface(page, config->label, commands_, events_);
+    attachPageInterface(page, config->label, commands_, events_, updater_);
     bindPortsToPage(page, config->label);
     // A reload replaces the page's document; a refused navigation (a web link
     // sent to the browser) keeps it, and its ports with it.
@@ -204,6 +236,8 @@ class Host : public QObject {
     connect(&page, &QObject::destroyed, this, [this, label] { state_.serial.closeOwnedBy(label); });
   }
 
+  Updater* const updater_;
+  QString restartWith_;
   EventBus events_;
   NativeDialogs dialogs_;
   QThreadPool workers_;
@@ -218,13 +252,17 @@ class Host : public QObject {
 
 }  // namespace
 
-int runApp(int argc, char** argv) {
+namespace {
+
+// The program from start to its orderly end; the program to start in its
+// place is left in restartWith when an update asked for that.
+int runHost(int argc, char** argv, const char* version, QString& restartWith) {
   addBrowserArguments();
   registerPageScheme();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("ravelle-dmx"));
-  QCoreApplication::setApplicationVersion(QStringLiteral(RAVELLE_VERSION));
+  QCoreApplication::setApplicationVersion(QString::fromUtf8(version));
   QApplication::setWindowIcon(appIcon());
   // The end of the main window ends the program, whatever else is open.
   QApplication::setQuitOnLastWindowClosed(false);
@@ -248,9 +286,10 @@ int runApp(int argc, char** argv) {
     std::fprintf(stderr, "single-instance guard: %s\n", qPrintable(runtime.error()));
   }
 
-  // 2-4. The dialog service, the managed state and the command table (the
-  //      updater joins them once it exists).
-  Host host;
+  // 2. The updater.
+  const std::unique_ptr<Updater> updater = makeUpdater();
+  // 3-4. The dialog service, the managed state and the command table.
+  Host host(updater.get());
   host.registerCommands();
   if (guard) QObject::connect(guard.get(), &platform::SingleInstance::showRequested, &host, [&host] { host.bringBack(); });
   platform::QuitSignals quitSignals;
@@ -269,7 +308,20 @@ int runApp(int argc, char** argv) {
   const int rc = QApplication::exec();
   host.shutDown();
   if (rc != 0) return fatalStop(QStringLiteral("error while running the desktop app"));
+  restartWith = host.restartWith();
   return 0;
+}
+
+}  // namespace
+
+int runApp(int argc, char** argv, const char* version) {
+  QString restartWith;
+  const int rc = runHost(argc, argv, version, restartWith);
+  if (rc != 0 || restartWith.isEmpty()) return rc;
+  // Everything of this run has ended (the page's store written, ports
+  // closed, the single-instance guard let go): the new version starts in
+  // this process's place.
+  return fatalStop(platform::restartInto(restartWith));
 }
 
 }  // namespace rv

@@ -4,6 +4,7 @@
 #include "app/events.h"
 #include "app/json_text.h"
 #include "app/page_interface_script.h"
+#include "update/update_channel.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -71,9 +72,10 @@ void HostChannel::invoke(const QString& id, const QString& name, bool raw, const
 }
 
 void attachPageInterface(QWebEnginePage& page, const QString& windowLabel, const CommandTable& commands,
-                         EventBus& events) {
+                         EventBus& events, Updater* updater) {
   auto* channel = new QWebChannel(&page);
   channel->registerObject(QStringLiteral("host"), new HostChannel(commands, events, windowLabel, channel));
+  if (updater) channel->registerObject(QStringLiteral("updater"), new UpdateChannel(*updater, channel));
   page.setWebChannel(channel);
 
   QWebEngineScript script;
@@ -81,7 +83,7 @@ void attachPageInterface(QWebEnginePage& page, const QString& windowLabel, const
   script.setInjectionPoint(QWebEngineScript::DocumentCreation);
   script.setWorldId(QWebEngineScript::MainWorld);
   script.setRunsOnSubFrames(false);
-  script.setSourceCode(pageInterfaceScript(windowLabel));
+  script.setSourceCode(pageInterfaceScript(windowLabel, updater != nullptr));
   page.scripts().insert(script);
 }
 

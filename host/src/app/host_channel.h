@@ -13,6 +13,7 @@ namespace rv {
 
 class CommandTable;
 class EventBus;
+class Updater;
 
 class HostChannel : public QObject {
   Q_OBJECT
@@ -37,9 +38,10 @@ class HostChannel : public QObject {
 
 // Gives a page the page interface: a web channel carrying its HostChannel,
 // the events of the bus, and the script that installs window.__rvHost (with
-// windowLabel, invoke and listen) before any script of the page runs.
+// windowLabel, invoke and listen) before any script of the page runs. With
+// an updater the page gets `__rvHost.updater` as well.
 void attachPageInterface(QWebEnginePage& page, const QString& windowLabel, const CommandTable& commands,
-                         EventBus& events);
+                         EventBus& events, Updater* updater = nullptr);
 
 // Installs window.__rvHost in the document the page shows now. A page that
 // window.open made starts with a document its opener created before the

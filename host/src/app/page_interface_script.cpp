@@ -33,9 +33,34 @@ constexpr char kInterface[] = R"JS(
     }
   };
 
+  const updaterPending = new Map();
+  let resolveUpdater;
+  const updaterObject = new Promise((resolve) => { resolveUpdater = resolve; });
+
+  const connectUpdater = (object) => {
+    if (!object) return null;
+    object.answered.connect((id, ok, text) => {
+      const call = updaterPending.get(id);
+      if (!call) return;
+      updaterPending.delete(id);
+      if (ok) call.resolve(JSON.parse(text)); else call.reject(text);
+    });
+    object.progress.connect((id, eventJson) => {
+      const call = updaterPending.get(id);
+      if (!call || !call.onEvent) return;
+      try { call.onEvent(JSON.parse(eventJson)); } catch (err) { console.error(err); }
+    });
+    return object;
+  };
+
   const host = new Promise((resolve, reject) => {
-    if (!transport) { reject('the desktop host cannot be reached'); return; }
+    if (!transport) {
+      resolveUpdater(null);
+      reject('the desktop host cannot be reached');
+      return;
+    }
     new QWebChannel(transport, (channel) => {
+      resolveUpdater(connectUpdater(channel.objects.updater));
       const object = channel.objects.host;
       object.reply.connect((id, ok, text) => {
         const call = pending.get(id);
@@ -96,8 +121,26 @@ constexpr char kInterface[] = R"JS(
     return host.then(() => unlisten, (err) => { unlisten(); throw err; });
   };
 
+  const updaterCall = (method, args, onEvent) => updaterObject.then((object) => new Promise((resolve, reject) => {
+    if (!object) { reject('the updater cannot be reached'); return; }
+    const id = idPrefix + (++nextId);
+    updaterPending.set(id, { resolve, reject, onEvent });
+    object[method](id, ...args);
+  }));
+
+  // The update found by check() installs through its own downloadAndInstall,
+  // which names that version to the host.
+  const updater = Object.freeze({
+    check: () => updaterCall('check', []).then((found) => found && Object.freeze({
+      version: found.version,
+      body: found.body,
+      date: found.date,
+      downloadAndInstall: (onEvent) => updaterCall('install', [found.version], onEvent).then(() => {}),
+    })),
+  });
+
   Object.defineProperty(window, '__rvHost', {
-    value: Object.freeze({ windowLabel, invoke, listen }),
+    value: Object.freeze(withUpdater ? { windowLabel, invoke, listen, updater } : { windowLabel, invoke, listen }),
     enumerable: false,
     configurable: false,
     writable: false,
@@ -106,10 +149,12 @@ constexpr char kInterface[] = R"JS(
 
 }  // namespace
 
-QString pageInterfaceScript(const QString& windowLabel) {
+QString pageInterfaceScript(const QString& windowLabel, bool withUpdater) {
   static const QString client = webChannelClient();
   return QStringLiteral("(function () {\n'use strict';\nif (window.__rvHost) return;\n") + client +
-         QStringLiteral("\nconst windowLabel = ") + toJsonText(windowLabel) + QStringLiteral(";\n") +
+         QStringLiteral("\nconst windowLabel = ") + toJsonText(windowLabel) +
+         QStringLiteral(";\nconst withUpdater = ") + (withUpdater ? QStringLiteral("true") : QStringLiteral("false")) +
+         QStringLiteral(";\n") +
          QString::fromUtf8(kInterface) + QStringLiteral("})();\n");
 }
 

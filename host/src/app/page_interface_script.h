@@ -6,7 +6,9 @@ namespace rv {
 
 // The script injected at document creation into the main world of a web
 // view: Qt's web channel client (kept private to the script) and the global
-// window.__rvHost built on it. windowLabel names the view's window.
-QString pageInterfaceScript(const QString& windowLabel);
+// window.__rvHost built on it. windowLabel names the view's window;
+// withUpdater adds the updater (`__rvHost.updater`), which the page's
+// channel must then carry as "updater".
+QString pageInterfaceScript(const QString& windowLabel, bool withUpdater = false);
 
 }  // namespace rv

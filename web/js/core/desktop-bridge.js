@@ -7,6 +7,7 @@ import { createClockHook } from './clock-hook.js';
 import { createFileHooks, createSystemHook } from './host-files.js';
 import { installHostSerial } from '../link/host-serial.js';
 import { createRemoteHook } from '../remote/remote-hook.js';
+import { createUpdaterHook } from '../desktop/updater-hook.js';
 
 function installClock(host) {
   window.__rvClock = createClockHook({
@@ -42,4 +43,6 @@ if (host) {
   installPopoutClose(host);
   window.__rvRemote = createRemoteHook(host);
   installFilesAndSystem(host);
+  // Only when the host was built or started with an update endpoint.
+  if (host.updater) window.__rvUpdater = createUpdaterHook(host.updater);
 }

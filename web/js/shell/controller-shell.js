@@ -97,7 +97,8 @@ export const shellMethods = {
     // 4. Without a serial port interface the page can only preview.
     if (!this._hasSerialApi()) this.view.showSerialNotice(true);
 
-    // 5-6. Companion modules mount here, then the setup actions.
+    // 5-6. The companion modules, then the setup actions.
+    this._mountDesktop();
     this.view.renderSetupActions(this.configured);
 
     // 7. Link status, diagnostics, the ready line.

@@ -13,6 +13,7 @@ import { RigView } from './view-rig.js';
 import { RoomView } from './view-room.js';
 import { StageView } from './view-stage.js';
 import { TopBarView } from './view-topbar.js';
+import { UpdatesView } from './view-updates.js';
 import { NullView } from './view.js';
 import { isDiagKey, isFoldKey } from '../shell/shell-rules.js';
 
@@ -30,12 +31,15 @@ export class DomView extends NullView {
     this.stage = new StageView(doc);
     this.console = new ConsoleView(doc);
     this.diag = new DiagnosticsView(doc);
+    this.updates = new UpdatesView(doc);
     this.tab = null;
     this.collapsed = false;
   }
 
   bind(c) {
-    const parts = [this.top, this.rail, this.layout, this.rig, this.room, this.stage, this.console, this.diag];
+    const parts = [
+      this.top, this.rail, this.layout, this.rig, this.room, this.stage, this.console, this.diag, this.updates,
+    ];
     for (const part of parts) part.bind(c);
     this.doc.addEventListener('keydown', (ev) => {
       if (isFoldKey(ev, { typing: isTyping(this.doc), dialogOpen: dialogOpen(this.doc) })) {
@@ -227,5 +231,31 @@ export class DomView extends NullView {
 
   downloadFile(name, text, mime) {
     downloadFile(this.doc, name, text, mime);
+  }
+
+  // ---- updates ----
+
+  showUpdates(info) {
+    this.updates.showUpdates(info);
+  }
+
+  renderUpdateMessage(msg) {
+    this.updates.renderUpdateMessage(msg);
+  }
+
+  renderUpdateCheck(enabled) {
+    this.updates.renderUpdateCheck(enabled);
+  }
+
+  renderUpdateInstall(install) {
+    this.updates.renderUpdateInstall(install);
+  }
+
+  renderUpdateProgress(progress) {
+    this.updates.renderUpdateProgress(progress);
+  }
+
+  renderUpdateChip(shown) {
+    this.top.renderUpdateChip(shown);
   }
 }

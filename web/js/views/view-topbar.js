@@ -1,6 +1,7 @@
 // The top bar: the mode switch with its press-and-hold, the hint line, the
 // link status and Connect, fullscreen and theme; and the banners under it
-// (lost link, no serial port interface) and the busy chip.
+// (lost link, no serial port interface), the busy chip and the desktop app's
+// "Update available" chip.
 
 import { LINK_STATUS, MODE_TIPS, UI_MODES, UNLOCK_HOLD_MS, otherTheme } from '../shell/shell-rules.js';
 
@@ -21,6 +22,7 @@ export class TopBarView {
     this.serialNotice = doc.getElementById('serial-notice');
     this.busy = doc.getElementById('busy');
     this.busyLabel = doc.getElementById('busy-label');
+    this.updateChip = doc.getElementById('update-chip');
   }
 
   bind(c) {
@@ -65,6 +67,7 @@ export class TopBarView {
 
     this.connect.addEventListener('click', () => c.onToggleConnect?.());
     this.themeButton.addEventListener('click', () => c.setTheme(otherTheme(c.theme)));
+    this.updateChip.addEventListener('click', () => c.updates?.openSettings());
 
     this.fullscreen.hidden = !this.doc.fullscreenEnabled;
     this.fullscreen.addEventListener('click', () => c.toggleFullscreen());
@@ -150,5 +153,9 @@ export class TopBarView {
 
   hideBusy() {
     this.busy.hidden = true;
+  }
+
+  renderUpdateChip(shown) {
+    this.updateChip.hidden = !shown;
   }
 }

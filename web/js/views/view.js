@@ -164,4 +164,24 @@ export class NullView {
 
   /** Hands text to the browser as a downloaded file. */
   downloadFile(name, text, mime) {}
+
+  // ---- updates (desktop app) ----
+
+  /** Shows the Updates section's controls: the running version and the start-up check switch. */
+  showUpdates({ version, auto }) {}
+
+  /** The Updates message line {text, kind: 'error'|'success'|''}. */
+  renderUpdateMessage(msg) {}
+
+  /** Enables or disables "Check for updates". */
+  renderUpdateCheck(enabled) {}
+
+  /** The Install button: shown, its label (null keeps the label it has) and whether it can be pressed. */
+  renderUpdateInstall({ shown, text, enabled }) {}
+
+  /** The download's bar: shown, and its value and maximum (null value: no value yet, indeterminate). */
+  renderUpdateProgress({ shown, value, max }) {}
+
+  /** The top bar's "Update available" chip. */
+  renderUpdateChip(shown) {}
 }

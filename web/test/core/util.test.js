@@ -5,6 +5,7 @@ import {
   steadyClear, steadyInterval, vCross, vDot, vNorm, vSub,
 } from '../../js/core/util.js';
 import { makeStore } from '../../js/core/store.js';
+import { deferred } from '../lib/deferred.js';
 import { VirtualClock } from '../lib/clock.js';
 import { MemoryStorage, ThrowingStorage } from '../lib/storage.js';
 
@@ -113,16 +114,6 @@ function busyRig() {
     hideBusy: () => shown.push(['hide', time.now() - 10_000]),
   };
   return { time, shown, withBusy: makeBusy({ view, time }) };
-}
-
-function deferred() {
-  let resolve;
-  let reject;
-  const promise = new Promise((res, rej) => {
-    resolve = res;
-    reject = rej;
-  });
-  return { promise, resolve, reject };
 }
 
 const settle = () => new Promise((r) => setImmediate(r));

@@ -11,8 +11,9 @@ import { RecordingView } from './view.js';
  * @param {object} [opts.stored] key → value (objects are stored as JSON) written before construction
  * @param {Storage} [opts.backing] a ready backing instead of a fresh MemoryStorage
  * @param {boolean} [opts.connected] set state.connected after construction
+ * @param {object|null} [opts.updater] the desktop app's updater hook (none by default)
  */
-export function makeRig({ stored = {}, backing = null, connected = false } = {}) {
+export function makeRig({ stored = {}, backing = null, connected = false, updater = null } = {}) {
   const storage = backing ?? new MemoryStorage();
   if (!backing) {
     for (const [k, v] of Object.entries(stored)) storage.setItem(k, typeof v === 'string' ? v : JSON.stringify(v));
@@ -20,7 +21,10 @@ export function makeRig({ stored = {}, backing = null, connected = false } = {})
   }
   const clock = new VirtualClock();
   const view = new RecordingView();
-  const c = new MovingHeadController({ store: makeStore(storage), session: makeStore(new MemoryStorage()), view, time: clock });
+  const c = new MovingHeadController({
+    store: makeStore(storage), session: makeStore(new MemoryStorage()), view, time: clock, updater,
+    edition: { edition: 'desktop', version: '0.3.6' },
+  });
   c.state.connected = connected;
   // Every line handed to _send, in order, while _send itself still runs.
   const sent = [];

@@ -1,0 +1,53 @@
+// The Updates section: the running version, the start-up check switch,
+// Check and Install, the download's bar and the message line. Its buttons
+// call the controller's UpdatePanel (`c.updates`), which exists only in the
+// desktop app.
+
+export class UpdatesView {
+  constructor(doc) {
+    this.version = doc.getElementById('update-version');
+    this.auto = doc.getElementById('update-auto');
+    this.checkButton = doc.getElementById('update-check');
+    this.installButton = doc.getElementById('update-install');
+    this.progress = doc.getElementById('update-progress');
+    this.message = doc.getElementById('update-msg');
+  }
+
+  bind(c) {
+    this.checkButton.addEventListener('click', () => c.updates?.check({ manual: true }));
+    this.installButton.addEventListener('click', () => c.updates?.install());
+    this.auto.addEventListener('change', () => c.updates?.setAutoCheck(this.auto.checked));
+  }
+
+  // The section itself stays hidden until the Settings dialog holds it.
+  showUpdates({ version, auto }) {
+    this.version.textContent = version;
+    this.auto.checked = auto;
+  }
+
+  renderUpdateMessage({ text, kind }) {
+    this.message.textContent = text;
+    this.message.dataset.kind = kind;
+  }
+
+  renderUpdateCheck(enabled) {
+    this.checkButton.disabled = !enabled;
+  }
+
+  renderUpdateInstall({ shown, text, enabled }) {
+    this.installButton.hidden = !shown;
+    if (text !== null) this.installButton.textContent = text;
+    this.installButton.disabled = !enabled;
+  }
+
+  renderUpdateProgress({ shown, value, max }) {
+    this.progress.hidden = !shown;
+    if (value === null) {
+      // A progress bar without a value attribute is indeterminate.
+      this.progress.removeAttribute('value');
+    } else {
+      this.progress.max = max;
+      this.progress.value = value;
+    }
+  }
+}
