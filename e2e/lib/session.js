@@ -1,12 +1,16 @@
 // The one way end-to-end tests start the desktop host.
 //
 //   const session = await openSession(t);         // own Xvfb and folders
-//   const app = await session.startApp();         // host up, CDP attached
+//   const app = await session.startApp();         // host up, CDP attached, page mounted
 //   await app.page.evaluate(...);                 // the main page
 //   await app.quit();                             // SIGTERM, waits for the end
 //   const again = await session.startApp();       // same folders
 //   session.spawn('bridge', cmd, args);           // more processes, same cleanup
 //
+// A fresh profile greets its user with the first-run welcome, a modal dialog
+// that would take every press: startApp() dismisses it for the run, as
+// "Not now" does; startApp({ welcome: true }) leaves it up for the tests that
+// are about it.
 // openSession(t, { windowManager: true }) adds jwm, whose system tray holds
 // the app's tray icon; { windowManagerConfig } starts it with that .jwmrc.
 // Everything a session started is stopped when the test ends, pass or fail.
@@ -105,6 +109,24 @@ export class App {
     });
   }
 
+  /**
+   * Waits until the page has mounted (the bootstrap marks the document ready)
+   * and the loading splash, which would take the first presses, is gone.
+   */
+  async shellReady() {
+    const up = () => 'ready' in document.documentElement.dataset && !document.getElementById('splash');
+    await waitFor(() => this.page.evaluate(up), {
+      timeoutMs: 30000,
+      what: 'the page to be mounted',
+    });
+  }
+
+  /** Puts the first-run welcome away for this run, if it is up, as its "Not now" does. */
+  async dismissWelcome() {
+    await this.shellReady();
+    await this.page.evaluate(() => window.controller.dismissWelcome());
+  }
+
   /** Page targets other than the main page (pop-outs). */
   async otherPages() {
     const targets = this.browser.targets().filter((t) => t.type() === 'page' && t.url() !== APP_URL);
@@ -199,8 +221,11 @@ export class Session {
     return this.spawn(name, binary, []);
   }
 
-  /** Starts the host and attaches to its main page. */
-  async startApp() {
+  /**
+   * Starts the host and attaches to its main page; unless `welcome`, waits
+   * for the page to mount and dismisses the first-run welcome.
+   */
+  async startApp({ welcome = false } = {}) {
     const binary = hostBinary();
     if (!existsSync(binary)) throw new Error(`no host binary at ${binary}; build it first`);
     const port = await freePort();
@@ -208,6 +233,7 @@ export class Session {
     const app = new App(this, handle, port);
     this.apps.push(app);
     await app._attach();
+    if (!welcome) await app.dismissWelcome();
     return app;
   }
 

@@ -25,6 +25,9 @@ import { diagMethods } from './link/controller-diag.js';
 import { namesMethods } from './shell/controller-names.js';
 import { libraryMethods } from './show/controller-library.js';
 import { playbackMethods } from './show/controller-playback.js';
+import { configMethods } from './rig/controller-config.js';
+import { saveMethods } from './shell/controller-save.js';
+import { settingsMethods } from './shell/controller-settings.js';
 
 /**
  * A stored start address, read by the same rule as one typed in: rounded and
@@ -124,7 +127,7 @@ export class MovingHeadController {
 // getters such as `frameEnd` and `configured` stay getters.
 for (const area of [
   patchMethods, stateMethods, lookMethods, roomMethods, aimMethods, outputMethods, readMethods, logMethods, shellMethods,
-  linkMethods, diagMethods, namesMethods, libraryMethods, playbackMethods,
+  linkMethods, diagMethods, namesMethods, libraryMethods, playbackMethods, configMethods, saveMethods, settingsMethods,
 ]) {
   Object.defineProperties(MovingHeadController.prototype, Object.getOwnPropertyDescriptors(area));
 }

@@ -20,7 +20,8 @@ export function makeRig({ stored = {}, backing = null, connected = false } = {})
   }
   const clock = new VirtualClock();
   const view = new RecordingView();
-  const c = new MovingHeadController({ store: makeStore(storage), session: makeStore(new MemoryStorage()), view, time: clock });
+  const session = new MemoryStorage();
+  const c = new MovingHeadController({ store: makeStore(storage), session: makeStore(session), view, time: clock });
   c.state.connected = connected;
   // Every line handed to _send, in order, while _send itself still runs.
   const sent = [];
@@ -29,5 +30,5 @@ export function makeRig({ stored = {}, backing = null, connected = false } = {})
     sent.push(cmd);
     send.call(c, cmd);
   };
-  return { c, clock, view, storage, sent };
+  return { c, clock, view, storage, session, sent };
 }
