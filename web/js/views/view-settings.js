@@ -90,17 +90,20 @@ export class SettingsView {
         dataset: { menuEntry: name },
         text: title,
       });
-      entry.hidden = section === null || section.hidden;
       entry.addEventListener('click', () => c.showMenuSection(name));
       this.nav.append(entry);
       this.parts.set(name, { entry, section });
       if (section) {
+        section.classList.add('settings-section');
+        section.setAttribute('role', 'tabpanel');
         section.setAttribute('aria-labelledby', entry.id);
-        // A desktop module reveals its section by un-hiding it.
+        // A desktop module reveals its section by un-hiding it (or through the controller).
+        if (!section.hidden) c.revealMenuSection(name, true);
         new doc.defaultView.MutationObserver(() => c.revealMenuSection(name, !section.hidden))
           .observe(section, { attributes: true, attributeFilter: ['hidden'] });
       }
     }
+    this.renderMenuSections(c.menuSections);
     this.nav.addEventListener('keydown', (ev) => {
       if (!NAV_KEYS.has(ev.key)) return;
       ev.preventDefault();
