@@ -9,7 +9,7 @@ import path from 'node:path';
 import { test } from 'node:test';
 
 import { openSession, waitFor } from './lib/session.js';
-import { findWindows, focusWindow, pressKeys, typeText } from './lib/x11.js';
+import { answerWithPath, dialogOf, findWindows, focusWindow, pressKeys } from './lib/x11.js';
 
 /** Calls a host command from the page; {value} or {error}. */
 const call = (page, name, args) =>
@@ -19,22 +19,6 @@ const call = (page, name, args) =>
 const saveFile = (page, bytes, name) =>
   page.evaluate((b, n) => window.__rvHost.invoke('save_file', new Uint8Array(b), { headers: { 'x-name': n } })
     .then((value) => ({ value }), (error) => ({ error })), bytes, name);
-
-async function dialogOf(session, title) {
-  const [id] = await waitFor(async () => {
-    const found = await findWindows(session, title, { visibleOnly: true });
-    return found.length ? found : null;
-  }, { what: `the dialog "${title}"` });
-  return id;
-}
-
-/** Answers an open dialog by typing a full path into its name field, as a user can. */
-async function answerWithPath(session, title, answer) {
-  await focusWindow(session, await dialogOf(session, title));
-  await pressKeys(session, 'ctrl+a');
-  await typeText(session, answer);
-  await pressKeys(session, 'Return');
-}
 
 test('named files through the page interface, and the native dialogs', async (t) => {
   const session = await openSession(t, { windowManager: true });

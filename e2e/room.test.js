@@ -6,31 +6,16 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
+import { press, typeInto } from './lib/input.js';
 import { shellReady, waitForLog } from './lib/link-steps.js';
 import { openSession, waitFor } from './lib/session.js';
 
 const card = (i) => `#cards .setup-card[data-index="${i}"]`;
 
-/** Types into a box as the operator does: select what is there, type, Enter. */
-async function typeInto(page, selector, text) {
-  const box = await page.waitForSelector(selector, { visible: true });
-  await box.click({ clickCount: 3 });
-  await page.keyboard.press('Backspace');
-  if (text !== '') await page.keyboard.type(text);
-  await page.keyboard.press('Enter');
-  await box.dispose();
-}
-
 /** Moves a picker's choice with the arrow keys, one change per press. */
 async function pickBy(page, selector, downs) {
   await page.focus(selector);
   for (let k = 0; k < downs; k++) await page.keyboard.press('ArrowDown');
-}
-
-async function press(page, selector) {
-  const button = await page.waitForSelector(selector, { visible: true });
-  await button.click();
-  await button.dispose();
 }
 
 /** Opens the Rig tab unless it is open: pressing the open tab's button folds the side panel. */

@@ -2,14 +2,19 @@
 // over http as a web server would: it starts, says when there is no serial
 // port interface, keeps the desktop-only parts hidden, turns the splash into
 // the failure text when a script cannot load, and its mode buttons answer an
-// activation that comes without a press.
+// activation that comes without a press; a fresh browser is greeted with the
+// way in, and a rig goes out as a download and comes back through the file
+// picker.
 
 import assert from 'node:assert/strict';
+import { mkdtemp, readFile, readdir, rm } from 'node:fs/promises';
+import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
 
+import { pressFor } from './lib/input.js';
 import { serveFolder } from './lib/static-server.js';
 import { delay, waitFor } from './lib/session.js';
 
@@ -38,9 +43,11 @@ after(async () => {
 
 /**
  * Opens the page in a fresh browser context; `serial` false takes the serial
- * port interface away before any page script runs.
+ * port interface away before any page script runs. A fresh context has no
+ * rig, so the first-run welcome would greet it: unless `welcome`, it counts
+ * as dismissed for this tab, as its "Not now" leaves it.
  */
-async function openPage({ serial }) {
+async function openPage({ serial, welcome = false }) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
   await page.setViewport({ width: 1440, height: 900 });
@@ -53,6 +60,7 @@ async function openPage({ serial }) {
       Object.defineProperty(Navigator.prototype, 'serial', { get: () => ({}), configurable: true });
     }
   }, serial);
+  if (!welcome) await page.evaluateOnNewDocument(() => sessionStorage.setItem('dmxWelcomeSkipped', '1'));
   return { context, page, errors };
 }
 
@@ -243,5 +251,78 @@ test('a mode button clicked without a press changes mode outside Show, and never
     assert.deepEqual(errors, []);
   } finally {
     await context.close();
+  }
+});
+
+/**
+ * Saves what this context downloads into a fresh folder, for as long as the
+ * returned session stays attached.
+ */
+async function downloadsOf(context) {
+  const folder = await mkdtemp(path.join(os.tmpdir(), 'ravelle-downloads-'));
+  const cdp = await browser.target().createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder, browserContextId: context.id });
+  return { folder, cdp };
+}
+
+const welcomeOpen = (page) => page.$eval('#welcome', (el) => el.open);
+const menuMsg = (page) => page.$eval('#settings .settings-section.is-current [data-menu-msg]', (el) => el.textContent);
+const rigOf = (page) => page.evaluate(() => {
+  const { exported, ...rest } = window.controller.configSnapshot();
+  return rest;
+});
+
+test('a fresh browser is greeted; a rig goes out as a download and comes back through the file picker', async () => {
+  const { context, page, errors } = await openPage({ serial: true, welcome: true });
+  const { folder, cdp } = await downloadsOf(context);
+  try {
+    await page.goto(server.url);
+    await waitFor(() => page.evaluate(() => 'ready' in document.documentElement.dataset), { what: 'the shell' });
+    assert.equal(await welcomeOpen(page), true, 'a browser with no rig is greeted');
+    assert.deepEqual(await page.$$eval('#settings-nav [role="tab"]', (tabs) => tabs.filter((e) => !e.hidden)
+      .map((e) => e.textContent)), ['Rig files', 'Scene files', 'Reset'], 'no desktop-only section in a browser');
+    await page.click('#welcome-later');
+    await waitFor(async () => !(await welcomeOpen(page)), { what: 'the welcome to close' });
+    await page.reload();
+    await waitFor(() => page.evaluate(() => 'ready' in document.documentElement.dataset), { what: 'the shell' });
+    assert.equal(await welcomeOpen(page), false, 'dismissed for as long as the browser keeps the tab');
+
+    await page.evaluate(() => {
+      const c = window.controller;
+      c.setCount(3);
+      c.setFixtureMode(1, 'lcb14-8');
+      c.setFixtureAddr(2, 100);
+      c.setName('rig', 'Gym: East');
+    });
+    const before = await rigOf(page);
+    await page.click('#settings-btn');
+    await page.click('#export-config');
+    await waitFor(async () => (await menuMsg(page)) === 'Configuration (3 fixtures) saved.', { what: 'the saved message' });
+    const file = path.join(folder, 'Gym- East.json');
+    await waitFor(async () => (await readdir(folder)).includes('Gym- East.json'), { what: 'the download' });
+    const { exported, ...written } = JSON.parse(await readFile(file, 'utf8'));
+    assert.deepEqual(written, before);
+
+    await page.click('[data-menu-entry="reset"]');
+    await pressFor(page, '#reset-btn', 1600);
+    await waitFor(async () => (await page.evaluate(() => window.controller.count)) === 4, { what: 'the reset' });
+
+    // A fresh start in a new tab: the welcome's own way in takes the file.
+    await page.evaluate(() => sessionStorage.clear());
+    await page.reload();
+    await waitFor(() => page.evaluate(() => 'ready' in document.documentElement.dataset), { what: 'the shell' });
+    assert.equal(await welcomeOpen(page), true, 'after a reset the way in is offered again');
+    const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#welcome-import')]);
+    await chooser.accept([file]);
+    await waitFor(async () => (await page.evaluate(() => window.controller.count)) === 3, { what: 'the import' });
+    assert.equal(await welcomeOpen(page), false);
+    assert.equal(await menuMsg(page), 'Imported 3 fixtures.', 'Settings opens to say how the import went');
+    assert.deepEqual(await rigOf(page), before);
+    assert.equal(await page.$eval('[data-name-chip="rig"]', (el) => el.textContent), 'Gym: East');
+    assert.deepEqual(errors, []);
+  } finally {
+    await cdp.detach();
+    await context.close();
+    await rm(folder, { recursive: true, force: true });
   }
 });

@@ -4,24 +4,8 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
+import { pressFor } from './lib/input.js';
 import { delay, openSession, waitFor } from './lib/session.js';
-
-/** The centre of an element, for pointer presses. */
-async function centreOf(page, selector) {
-  const handle = await page.waitForSelector(selector, { visible: true });
-  const box = await handle.boundingBox();
-  await handle.dispose();
-  return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
-}
-
-/** Presses the mouse on an element for ms, then lets go. */
-async function pressFor(page, selector, ms) {
-  const { x, y } = await centreOf(page, selector);
-  await page.mouse.move(x, y);
-  await page.mouse.down();
-  await delay(ms);
-  await page.mouse.up();
-}
 
 const modeOf = (page) => page.evaluate(() => document.documentElement.dataset.mode);
 const hintOf = (page) => page.$eval('#mode-hint', (el) => (el.classList.contains('is-shown') ? el.textContent : ''));
@@ -137,7 +121,8 @@ test('the chosen theme and the scene library survive a restart; the theme is the
   await waitFor(async () => (await logLines(first.page)).includes(`Theme: ${want}.`), { what: 'the theme log line' });
   await first.quit();
 
-  const second = await session.startApp();
+  // Not waiting for the page to mount (the welcome is left alone, nothing is pressed here).
+  const second = await session.startApp({ welcome: true });
   // Read as early as the page allows: the inline script applied it before the shell mounted.
   assert.equal(await second.page.evaluate(() => document.documentElement.dataset.theme), want);
   await ready(second);

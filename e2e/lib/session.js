@@ -1,13 +1,17 @@
 // The one way end-to-end tests start the desktop host.
 //
 //   const session = await openSession(t);         // own Xvfb and folders
-//   const app = await session.startApp();         // host up, CDP attached
+//   const app = await session.startApp();         // host up, CDP attached, page mounted
 //   await app.page.evaluate(...);                 // the main page
 //   await app.quit();                             // SIGTERM, waits for the end
 //   const again = await session.startApp();       // same folders
 //   await app.reattach();                          // after the app restarted itself
 //   session.spawn('bridge', cmd, args);           // more processes, same cleanup
 //
+// A fresh profile greets its user with the first-run welcome, a modal dialog
+// that would take every press: startApp() dismisses it for the run, as
+// "Not now" does; startApp({ welcome: true }) leaves it up for the tests that
+// are about it.
 // openSession(t, { windowManager: true }) adds jwm, whose system tray holds
 // the app's tray icon; { windowManagerConfig } starts it with that .jwmrc.
 // Everything a session started is stopped when the test ends, pass or fail.
@@ -104,6 +108,24 @@ export class App {
     await waitFor(() => this.page.evaluate(() => document.readyState === 'complete'), {
       what: 'the main page to load',
     });
+  }
+
+  /**
+   * Waits until the page has mounted (the bootstrap marks the document ready)
+   * and the loading splash, which would take the first presses, is gone.
+   */
+  async shellReady() {
+    const up = () => 'ready' in document.documentElement.dataset && !document.getElementById('splash');
+    await waitFor(() => this.page.evaluate(up), {
+      timeoutMs: 30000,
+      what: 'the page to be mounted',
+    });
+  }
+
+  /** Puts the first-run welcome away for this run, if it is up, as its "Not now" does. */
+  async dismissWelcome() {
+    await this.shellReady();
+    await this.page.evaluate(() => window.controller.dismissWelcome());
   }
 
   /** Page targets other than the main page (pop-outs). */
@@ -217,17 +239,19 @@ export class Session {
   }
 
   /**
-   * Starts the host and attaches to its main page.
-   * @param {{binary?: string, env?: object}} [options] another program to start (an installed
-   *   copy's launcher) and more environment
+   * Starts the host and attaches to its main page; unless `welcome`, waits
+   * for the page to mount and dismisses the first-run welcome.
+   * @param {{binary?: string, env?: object, welcome?: boolean}} [options] another program to start (an
+   *   installed copy's launcher), more environment, and whether to leave the welcome up
    */
-  async startApp({ binary = hostBinary(), env = {} } = {}) {
+  async startApp({ binary = hostBinary(), env = {}, welcome = false } = {}) {
     if (!existsSync(binary)) throw new Error(`no host binary at ${binary}; build it first`);
     const port = await freePort();
     const handle = this.spawn('host', binary, [], { env: { ...env, QTWEBENGINE_REMOTE_DEBUGGING: String(port) } });
     const app = new App(this, handle, port);
     this.apps.push(app);
     await app._attach();
+    if (!welcome) await app.dismissWelcome();
     return app;
   }
 

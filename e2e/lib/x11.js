@@ -5,6 +5,8 @@
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
 
+import { waitFor } from './session.js';
+
 const run = promisify(execFile);
 
 async function tool(session, command, args) {
@@ -118,4 +120,21 @@ export async function clickAt(session, x, y, button = 1) {
   // No --sync: it would wait for ever when the pointer is already there.
   await tool(session, 'xdotool', ['mousemove', String(Math.round(x)), String(Math.round(y)), 'sleep', '0.1',
     'click', String(button)]);
+}
+
+/** The id of the shown window with this title (a native dialog), once it is there. */
+export async function dialogOf(session, title) {
+  const [id] = await waitFor(async () => {
+    const found = await findWindows(session, title, { visibleOnly: true });
+    return found.length ? found : null;
+  }, { what: `the dialog "${title}"` });
+  return id;
+}
+
+/** Answers an open file dialog by typing a full path into its name field, as a user can. */
+export async function answerWithPath(session, title, answer) {
+  await focusWindow(session, await dialogOf(session, title));
+  await pressKeys(session, 'ctrl+a');
+  await typeText(session, answer);
+  await pressKeys(session, 'Return');
 }

@@ -28,6 +28,9 @@ import { playbackMethods } from './show/controller-playback.js';
 import { liveEffectMethods } from './show/controller-effects.js';
 import { machineMethods } from './show/controller-machines.js';
 import { desktopMethods } from './desktop/controller-desktop.js';
+import { configMethods } from './rig/controller-config.js';
+import { saveMethods } from './shell/controller-save.js';
+import { settingsMethods } from './shell/controller-settings.js';
 
 /**
  * A stored start address, read by the same rule as one typed in: rounded and
@@ -136,7 +139,7 @@ export class MovingHeadController {
 for (const area of [
   patchMethods, stateMethods, lookMethods, roomMethods, aimMethods, outputMethods, readMethods, logMethods, shellMethods,
   linkMethods, diagMethods, namesMethods, libraryMethods, playbackMethods, liveEffectMethods, machineMethods,
-  desktopMethods,
+  desktopMethods, configMethods, saveMethods, settingsMethods,
 ]) {
   Object.defineProperties(MovingHeadController.prototype, Object.getOwnPropertyDescriptors(area));
 }

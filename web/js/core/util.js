@@ -109,6 +109,11 @@ export function darken(hex, frac) {
   return rgbText({ r: c.r * k, g: c.g * k, b: c.b * k });
 }
 
+/** The text of a failure, for a message: its message, or the thrown text, or "unknown error". */
+export function reasonOf(err) {
+  return (err && typeof err.message === 'string' && err.message) || (typeof err === 'string' && err) || 'unknown error';
+}
+
 const NAME_MAX = 60;
 
 /**

@@ -4,6 +4,7 @@
 
 import { NAME_KEYS } from '../rig/fixture.js';
 import { cleanName, fileBaseFor } from '../core/util.js';
+import { nameChip } from './settings-rules.js';
 
 const LOG_NAMED = { rig: (name) => `Rig named “${name}”.`, scenes: (name) => `Scene set named “${name}”.` };
 const isKind = (kind) => kind === 'rig' || kind === 'scenes';
@@ -29,7 +30,27 @@ export const namesMethods = {
     const changed = clean !== this.names[kind];
     this._names = { ...this.names, [kind]: clean };
     this.store.set(NAME_KEYS[kind], clean);
+    this._showName(kind);
     if (changed && clean !== '') this._addLog('sys', LOG_NAMED[kind](clean));
+  },
+
+  /** The name in its Settings field and on the chip beside its panel's title. */
+  _showName(kind) {
+    const name = this.names[kind];
+    this.view.renderName(kind, name, nameChip(kind, name));
+  },
+
+  /** Both names, once the page is wired. */
+  _showNames() {
+    this._showName('rig');
+    this._showName('scenes');
+  },
+
+  /** A click on a name chip: Settings at the kind's files, its name field focused and selected. */
+  editName(kind) {
+    if (!isKind(kind)) return;
+    this.openMenu(kind);
+    this.view.focusName(kind);
   },
 
   /**

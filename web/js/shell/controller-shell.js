@@ -97,9 +97,13 @@ export const shellMethods = {
     // 4. Without a serial port interface the page can only preview.
     if (!this._hasSerialApi()) this.view.showSerialNotice(true);
 
-    // 5-6. The companion modules, then the setup actions.
+    // 5. The companion modules, then the names.
     this._mountDesktop();
+    this._showNames();
+
+    // 6. The setup actions, and the welcome on a first run.
     this.view.renderSetupActions(this.configured);
+    this._startWelcome();
 
     // 7. Link status, diagnostics, the ready line.
     this.view.renderStatus({ status: this.state.status });

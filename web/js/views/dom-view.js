@@ -1,6 +1,6 @@
 // The page's view: every drawing hook of NullView, drawn into the document by
 // one module per area (top bar, rail, layout, Rig tab, stage, console,
-// diagnostics). It reads the controller to draw and calls its operations on
+// diagnostics, the Settings dialog, the welcome). It reads the controller to draw and calls its operations on
 // input; it never changes the controller's state itself.
 
 import { ConsoleView } from './view-console.js';
@@ -11,9 +11,11 @@ import { LayoutView } from './view-layout.js';
 import { RailView } from './view-rail.js';
 import { RigView } from './view-rig.js';
 import { RoomView } from './view-room.js';
+import { SettingsView } from './view-settings.js';
 import { StageView } from './view-stage.js';
 import { TopBarView } from './view-topbar.js';
 import { UpdatesView } from './view-updates.js';
+import { WelcomeView } from './view-welcome.js';
 import { NullView } from './view.js';
 import { isDiagKey, isFoldKey } from '../shell/shell-rules.js';
 
@@ -32,6 +34,8 @@ export class DomView extends NullView {
     this.console = new ConsoleView(doc);
     this.diag = new DiagnosticsView(doc);
     this.updates = new UpdatesView(doc);
+    this.settings = new SettingsView(doc);
+    this.welcome = new WelcomeView(doc);
     this.tab = null;
     this.collapsed = false;
   }
@@ -39,6 +43,7 @@ export class DomView extends NullView {
   bind(c) {
     const parts = [
       this.top, this.rail, this.layout, this.rig, this.room, this.stage, this.console, this.diag, this.updates,
+      this.settings, this.welcome,
     ];
     for (const part of parts) part.bind(c);
     this.doc.addEventListener('keydown', (ev) => {
@@ -203,6 +208,60 @@ export class DomView extends NullView {
 
   renderHaze(on) {
     this.rail.renderHaze(on);
+  }
+
+  renderSetupActions(configured) {
+    this.rig.renderSetupActions(configured);
+  }
+
+  // ---- the Settings dialog, names and first run ----
+
+  openMenu(section) {
+    this.settings.openMenu(section);
+  }
+
+  closeMenu() {
+    this.settings.closeMenu();
+  }
+
+  renderMenuSection(section, focus) {
+    this.settings.renderMenuSection(section, focus);
+  }
+
+  renderMenuSections(sections) {
+    this.settings.renderMenuSections(sections);
+  }
+
+  renderMenuMsg(msg) {
+    this.settings.renderMenuMsg(msg);
+  }
+
+  renderSceneMsg(msg) {
+    this.settings.renderSceneMsg(msg);
+  }
+
+  renderResetHold(holding) {
+    this.settings.renderResetHold(holding);
+  }
+
+  renderName(kind, name, chip) {
+    this.settings.renderName(kind, name, chip);
+  }
+
+  focusName(kind) {
+    this.settings.focusName(kind);
+  }
+
+  pickRigFile() {
+    this.settings.pickRigFile();
+  }
+
+  showWelcome() {
+    this.welcome.showWelcome();
+  }
+
+  hideWelcome() {
+    this.welcome.hideWelcome();
   }
 
   // ---- console ----

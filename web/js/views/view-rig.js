@@ -1,8 +1,10 @@
-// The Rig tab: the fixture count, the all-fixtures profile picker, the patch
-// summary line and one setup card per fixture (swatch, name, profile picker,
+// The Rig tab: the Setup actions at its top, the fixture count, the
+// all-fixtures profile picker, the patch summary line and one setup card per
+// fixture (swatch, name, profile picker,
 // DMX address box and channel range, then where it stands: view-placement.js).
 
 import { addrRange, profileGroups, swatchColor } from '../rig/rig-rules.js';
+import { setupActions } from '../shell/settings-rules.js';
 import { PlacementRows } from './view-placement.js';
 import { el, setIdleChoice, setIdleValue } from './view-kit.js';
 
@@ -23,6 +25,8 @@ export class RigView {
     this.allMode = doc.getElementById('all-mode');
     this.summary = doc.getElementById('summary');
     this.list = doc.getElementById('cards');
+    this.setupButtons = doc.getElementById('setup-buttons');
+    this.setupNote = doc.getElementById('setup-note');
     this.cards = [];
     this.c = null;
   }
@@ -35,6 +39,19 @@ export class RigView {
       this.count.value = String(c.count);
     });
     this.allMode.addEventListener('change', () => c.setMode(this.allMode.value));
+  }
+
+  /** The wizard's way in: "Set up my rig", or once a rig is set up "Edit" and "Start fresh". */
+  renderSetupActions(configured) {
+    const { buttons, note } = setupActions(configured);
+    this.setupButtons.replaceChildren(...buttons.map(({ text, wizard }, k) => {
+      const button = el(this.doc, 'button', {
+        type: 'button', class: k === 0 ? 'btn btn-setup' : 'btn', text, dataset: { wizard },
+      });
+      button.addEventListener('click', () => this.c.openWizard(wizard));
+      return button;
+    }));
+    this.setupNote.textContent = note;
   }
 
   renderCount(count) {

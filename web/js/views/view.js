@@ -145,6 +145,44 @@ export class NullView {
   /** Empties the command log's lines. */
   clearLog() {}
 
+  // ---- the Settings dialog, names and first run ----
+
+  /** Opens the Settings dialog showing section. */
+  openMenu(section) {}
+
+  /** Closes the Settings dialog. */
+  closeMenu() {}
+
+  /** Marks section's entry selected and shows the section; with focus, its entry takes the keyboard focus. */
+  renderMenuSection(section, focus) {}
+
+  /** The sections that can be chosen, in list order: the others and their entries are hidden. */
+  renderMenuSections(sections) {}
+
+  /** The Rig files message line {text, kind: 'error'|'success'|''}. */
+  renderMenuMsg(msg) {}
+
+  /** Fills Reset to defaults while its hold runs (true), or lets the fill ease back (false). */
+  renderResetHold(holding) {}
+
+  /**
+   * A name ('rig' or 'scenes') in its Settings field (unless being typed in)
+   * and on its chip: {text, unnamed, title}.
+   */
+  renderName(kind, name, chip) {}
+
+  /** Focuses and selects a name field. */
+  focusName(kind) {}
+
+  /** Opens the rig-file picker; the chosen file goes to importConfig. */
+  pickRigFile() {}
+
+  /** Shows the first-run welcome dialog. */
+  showWelcome() {}
+
+  /** Closes the first-run welcome dialog. */
+  hideWelcome() {}
+
   // ---- scene files ----
 
   /** The Scene files message line {text, kind: 'error'|'success'|''} and whether its Undo button shows. */

@@ -28,7 +28,7 @@ export function makeRandom(seed) {
   return { next, int, pick, chance };
 }
 
-const PROTO_KEYS = ['__proto__', 'constructor', 'prototype', 'toString', 'hasOwnProperty', 'valueOf'];
+export const PROTO_KEYS = ['__proto__', 'constructor', 'prototype', 'toString', 'hasOwnProperty', 'valueOf'];
 const TEXTS = [
   '', ' ', '\t\n', 'NaN', 'Infinity', '-Infinity', '1e999', '-1e999', '0x1f', '50%', ' 8 % ', '-20%', '150%', '12.5',
   '-0', 'on', '1', 'true', 'home', 'Red', ' #FF8000 ', '#gggggg', 'Purple', 'Open', 'Match', 'heads left',
@@ -50,7 +50,7 @@ const WORDS = [
 ];
 
 /** Sets an own, enumerable property, even for keys such as "__proto__". */
-function put(obj, key, value) {
+export function put(obj, key, value) {
   Object.defineProperty(obj, key, { value, enumerable: true, writable: true, configurable: true });
 }
 

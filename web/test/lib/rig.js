@@ -21,8 +21,9 @@ export function makeRig({ stored = {}, backing = null, connected = false, update
   }
   const clock = new VirtualClock();
   const view = new RecordingView();
+  const session = new MemoryStorage();
   const c = new MovingHeadController({
-    store: makeStore(storage), session: makeStore(new MemoryStorage()), view, time: clock, updater,
+    store: makeStore(storage), session: makeStore(session), view, time: clock, updater,
     edition: { edition: 'desktop', version: '0.3.6' },
   });
   c.state.connected = connected;
@@ -33,5 +34,5 @@ export function makeRig({ stored = {}, backing = null, connected = false, update
     sent.push(cmd);
     send.call(c, cmd);
   };
-  return { c, clock, view, storage, sent };
+  return { c, clock, view, storage, session, sent };
 }

@@ -1,0 +1,40 @@
+// The save step the Settings exports share: the host's save dialog in the
+// desktop app, a download in a browser, and one report of how it went in the
+// Settings message line and the command log.
+
+import { reasonOf } from '../core/util.js';
+
+export const SAVE_CANCELLED = 'Save cancelled.';
+export const saveFailed = (reason) => 'Couldn’t save the file — ' + reason;
+
+export const saveMethods = {
+  /**
+   * Saves data as a file and reports it: "{what} saved to {path}." (or
+   * "… saved." for a download), "Save cancelled.", or the save's error.
+   * @param {{name: string, data: string|Uint8Array, mime: string, what: string, done: string}} file
+   *   `what` names the file in the messages; `done` is the log line of a completed save
+   * @returns {Promise<boolean>} whether the file was saved
+   */
+  async _saveAndReport({ name, data, mime, what, done }) {
+    try {
+      if (this.saveFile) {
+        const path = await this.saveFile(name, data);
+        if (path === null || path === undefined) {
+          this._menuMsg(SAVE_CANCELLED, '');
+          return false;
+        }
+        const where = typeof path === 'string' && path !== '' ? ' to ' + path : '';
+        this._menuMsg(what + ' saved' + where + '.', 'success');
+      } else {
+        this.view.downloadFile(name, data, mime);
+        this._menuMsg(what + ' saved.', 'success');
+      }
+    } catch (err) {
+      this._addLog('err', '! ' + what + ' could not be saved: ' + reasonOf(err));
+      this._menuMsg(saveFailed(reasonOf(err)), 'error');
+      return false;
+    }
+    this._addLog('sys', done);
+    return true;
+  },
+};
