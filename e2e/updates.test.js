@@ -63,17 +63,24 @@ async function waitForMessage(page, text, timeoutMs = 20000) {
   await waitFor(async () => (await message(page)) === text, { timeoutMs, what: `the message "${text}"` });
 }
 
-/** The Updates section is not in a dialog yet: shown by page script so that it can be pressed. */
-async function showUpdatesSection(page) {
-  await page.evaluate(() => {
-    document.getElementById('settings-updates').hidden = false;
-  });
-}
-
 async function press(page, selector) {
   const handle = await page.waitForSelector(selector, { visible: true });
   await handle.click();
   await handle.dispose();
+}
+
+const settingsOpen = (page) => page.$eval('#settings', (el) => el.open);
+
+/** Settings opened by its top-bar button, then its Updates entry chosen. */
+async function openUpdates(page) {
+  if (!(await settingsOpen(page))) await press(page, '#settings-btn');
+  await press(page, '[data-menu-entry="updates"]');
+  await page.waitForSelector('#settings-updates', { visible: true });
+}
+
+async function closeSettings(page) {
+  await page.keyboard.press('Escape');
+  await waitFor(async () => !(await settingsOpen(page)), { what: 'Settings to close' });
 }
 
 test('the packages hold the app, its launcher, menu entry and icon, and the .deb names what it needs', async () => {
@@ -108,7 +115,7 @@ test('the app installed from its .tar.gz updates itself on request and comes bac
   await shellReady(page);
   assert.equal(await page.evaluate(() => window.RV_EDITION.version), packages.version);
 
-  await showUpdatesSection(page);
+  await openUpdates(page);
   assert.equal(await page.$eval('#update-version', (el) => el.textContent), packages.version);
   // The start-up check goes off by the switch; the next start must keep that.
   await press(page, '#update-auto');
@@ -135,7 +142,7 @@ test('the app installed from its .tar.gz updates itself on request and comes bac
     'the installed folder holds the new program',
   );
 
-  await showUpdatesSection(app.page);
+  await openUpdates(app.page);
   assert.equal(await app.page.$eval('#update-auto', (el) => el.checked), false, 'the page’s store came through');
   await press(app.page, '#update-check');
   await waitForMessage(app.page, `You’re up to date (version ${packages.nextVersion}).`);
@@ -149,15 +156,20 @@ test('Install is refused in Show mode and needs a second press while the rig is 
   const app = await session.startApp({ env: updateEnv() });
   const { page } = app;
   await shellReady(page);
-  await showUpdatesSection(page);
+  await openUpdates(page);
   await press(page, '#update-check');
   await waitForMessage(page, `Version ${packages.nextVersion} is available.`);
+  await closeSettings(page);
 
   await press(page, '[data-mode-button="show"]');
   await waitFor(() => page.evaluate(() => document.documentElement.dataset.mode === 'show'), { what: 'Show mode' });
+  // The top bar's chip opens Settings at Updates.
+  await press(page, '#update-chip');
+  await page.waitForSelector('#settings-updates', { visible: true });
   await press(page, '#update-install');
   await waitForMessage(page, 'Leave Show mode to install an update.');
   assert.equal(await page.$eval('#update-progress', (el) => el.hidden), true, 'nothing downloads');
+  await closeSettings(page);
 
   // Out of Show by the hold, then connect to the rig.
   const button = await page.waitForSelector('[data-mode-button="program"]', { visible: true });
@@ -171,6 +183,7 @@ test('Install is refused in Show mode and needs a second press while the rig is 
   await connectThroughChooser(page);
   await waitForStatus(page, 'Connected');
 
+  await openUpdates(page);
   await press(page, '#update-install');
   await waitForMessage(page,
     'The app will close and restart, and the lights hold their current look until it is back. Press again to install.');

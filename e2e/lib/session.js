@@ -136,15 +136,18 @@ export class App {
 
   /**
    * Attaches again after the host replaced itself (an update restarts the
-   * program in the same process, on the same debugging port).
+   * program in the same process, on the same debugging port). A new run
+   * greets a machine with no rig again, so unless `welcome` the welcome is
+   * put away as at start.
    */
-  async reattach({ timeoutMs = 30000 } = {}) {
+  async reattach({ timeoutMs = 30000, welcome = false } = {}) {
     if (this.browser) {
       const browser = this.browser;
       await waitFor(() => !browser.connected, { timeoutMs, what: 'the host to let go of its debugging connection' });
     }
     await this.detach();
     await this._attach();
+    if (!welcome) await this.dismissWelcome();
   }
 
   async detach() {

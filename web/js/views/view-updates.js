@@ -5,6 +5,7 @@
 
 export class UpdatesView {
   constructor(doc) {
+    this.section = doc.getElementById('settings-updates');
     this.version = doc.getElementById('update-version');
     this.auto = doc.getElementById('update-auto');
     this.checkButton = doc.getElementById('update-check');
@@ -19,8 +20,9 @@ export class UpdatesView {
     this.auto.addEventListener('change', () => c.updates?.setAutoCheck(this.auto.checked));
   }
 
-  // The section itself stays hidden until the Settings dialog holds it.
+  // Un-hiding the section gives it its entry in the Settings dialog.
   showUpdates({ version, auto }) {
+    this.section.hidden = false;
     this.version.textContent = version;
     this.auto.checked = auto;
   }
