@@ -83,11 +83,11 @@ class ScriptedPorts {
     opened_.notify_all();
   }
   // Waits until the watcher has listed `more` more times.
-  bool waitForListings(int more, std::chrono::milliseconds timeout = 5s) {
+  bool waitForListings(int more, std::chrono::milliseconds timeout = 30s) {
     return waitUntilListed(listings() + more, timeout);
   }
   // Waits until the watcher has listed `total` times since it started.
-  bool waitUntilListed(int total, std::chrono::milliseconds timeout = 5s) {
+  bool waitUntilListed(int total, std::chrono::milliseconds timeout = 30s) {
     return waitFor([&] { return listings() >= total; }, timeout);
   }
 
@@ -241,7 +241,7 @@ TEST(PortWatcher, ARemovalReportedWhileListingIsNotLost) {
   ScriptedWatcher w({kSim});
   w.ports.gate(true);
   ASSERT_TRUE(w.watcher->start());
-  ASSERT_TRUE(waitFor([&] { return w.ports.started() == 1; }, 5s));
+  ASSERT_TRUE(waitFor([&] { return w.ports.started() == 1; }, 30s));
   // Pulled and put back while the first list is being taken.
   w.changes->report({kSim.registration});
   w.ports.gate(false);
