@@ -27,6 +27,8 @@ import { libraryMethods } from './show/controller-library.js';
 import { playbackMethods } from './show/controller-playback.js';
 import { liveEffectMethods } from './show/controller-effects.js';
 import { machineMethods } from './show/controller-machines.js';
+import { scenesTabMethods } from './show/controller-scenes.js';
+import { keyMethods } from './show/controller-keys.js';
 
 /**
  * A stored start address, read by the same rule as one typed in: rounded and
@@ -116,6 +118,7 @@ export class MovingHeadController {
     this._restoreLook();
 
     this._loadLibrary?.();
+    this._loadCueKeys();
     this._initPlayers();
     this._loadProgrammer?.();
     this._initLive();
@@ -128,6 +131,7 @@ export class MovingHeadController {
 for (const area of [
   patchMethods, stateMethods, lookMethods, roomMethods, aimMethods, outputMethods, readMethods, logMethods, shellMethods,
   linkMethods, diagMethods, namesMethods, libraryMethods, playbackMethods, liveEffectMethods, machineMethods,
+  scenesTabMethods, keyMethods,
 ]) {
   Object.defineProperties(MovingHeadController.prototype, Object.getOwnPropertyDescriptors(area));
 }

@@ -97,7 +97,9 @@ export const shellMethods = {
     // 4. Without a serial port interface the page can only preview.
     if (!this._hasSerialApi()) this.view.showSerialNotice(true);
 
-    // 5-6. Companion modules mount here, then the setup actions.
+    // 5-6. Companion modules mount here; then the scene list and the setup actions.
+    this.view.renderSceneEditing(this.sceneEditing);
+    this._buildScenes();
     this.view.renderSetupActions(this.configured);
 
     // 7. Link status, diagnostics, the ready line.
@@ -137,7 +139,10 @@ export const shellMethods = {
     const s = this._shellState();
     if (!isMode(mode) || mode === s.mode) return false;
     s.hold?.cancel();
-    if (mode === 'show') this._stopBlind?.();
+    if (mode === 'show') {
+      this.setSceneEditing(false);
+      this._stopBlind?.();
+    }
     s.mode = mode;
     this.store.set(UI_MODE_KEY, mode);
     this.view.renderMode(mode, MODE_TABS[mode]);

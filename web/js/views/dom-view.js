@@ -1,6 +1,6 @@
 // The page's view: every drawing hook of NullView, drawn into the document by
-// one module per area (top bar, rail, layout, Rig tab, stage, console,
-// diagnostics). It reads the controller to draw and calls its operations on
+// one module per area (top bar, rail, layout, Scenes tab, Rig tab, stage,
+// console, diagnostics) and the show's keys. It reads the controller to draw and calls its operations on
 // input; it never changes the controller's state itself.
 
 import { ConsoleView } from './view-console.js';
@@ -11,6 +11,8 @@ import { LayoutView } from './view-layout.js';
 import { RailView } from './view-rail.js';
 import { RigView } from './view-rig.js';
 import { RoomView } from './view-room.js';
+import { ScenesView } from './view-scenes.js';
+import { wireShowKeys } from './view-keys.js';
 import { StageView } from './view-stage.js';
 import { TopBarView } from './view-topbar.js';
 import { NullView } from './view.js';
@@ -25,6 +27,7 @@ export class DomView extends NullView {
     this.top = new TopBarView(doc);
     this.rail = new RailView(doc, this.pointerUse);
     this.layout = new LayoutView(doc);
+    this.scenes = new ScenesView(doc);
     this.rig = new RigView(doc);
     this.room = new RoomView(doc);
     this.stage = new StageView(doc);
@@ -35,8 +38,11 @@ export class DomView extends NullView {
   }
 
   bind(c) {
-    const parts = [this.top, this.rail, this.layout, this.rig, this.room, this.stage, this.console, this.diag];
+    const parts = [
+      this.top, this.rail, this.layout, this.scenes, this.rig, this.room, this.stage, this.console, this.diag,
+    ];
     for (const part of parts) part.bind(c);
+    wireShowKeys(this.doc.defaultView, c);
     this.doc.addEventListener('keydown', (ev) => {
       if (isFoldKey(ev, { typing: isTyping(this.doc), dialogOpen: dialogOpen(this.doc) })) {
         ev.preventDefault();
@@ -110,6 +116,24 @@ export class DomView extends NullView {
 
   hideBusy() {
     this.top.hideBusy();
+  }
+
+  // ---- the Scenes tab ----
+
+  renderScenes(list) {
+    this.scenes.renderScenes(list);
+  }
+
+  renderPlayback(bar) {
+    this.scenes.renderPlayback(bar);
+  }
+
+  renderSceneEditing(on) {
+    this.scenes.renderSceneEditing(on);
+  }
+
+  renderBlind(text) {
+    this.scenes.renderBlind(text);
   }
 
   // ---- link status ----
