@@ -4,8 +4,10 @@
 // Two scenes with zero fades take turns, so every press changes the same
 // channels. The press is timed on CLOCK_MONOTONIC (process.hrtime) just
 // before the mouse goes down; the bridge reports when each channel last
-// changed on the same clock. Beside it, the part spent in the page: from the
-// click event to the press handled (the scene's first frame pushed out).
+// changed on the same clock. Beside it, the road in three parts: to the
+// page's pointer-down event (a scene button acts on the press), the page
+// handling it (the scene's first frame pushed out), and from there to the
+// bridge (the host and the wire).
 // Prints figures; passes or fails nothing. See README.md.
 //
 //   node bench/press-to-light.js [--presses N] [--heads N]
@@ -60,13 +62,17 @@ try {
     c.setCount(n);
     for (let i = 0; i < n; i++) c.setFixtureMode(i, 'small-9');
     for (const s of scenes) c.saveScene(s);
-    // The page's own part of each press: the click event's time to the press handled.
-    window.__pressTimes = [];
+    // When each press reached the page and was handled, on the page's wall clock.
+    window.__presses = [];
     const press = c.pressScene.bind(c);
     c.pressScene = (id) => {
-      const at = window.event?.timeStamp;
+      const ev = window.event;
       press(id);
-      if (at !== undefined) window.__pressTimes.push(performance.now() - at);
+      if (ev) {
+        window.__presses.push({
+          event: performance.timeOrigin + ev.timeStamp, handled: performance.timeOrigin + performance.now(),
+        });
+      }
     };
   }, headCount, SCENES);
   await connectThroughChooser(page);
@@ -75,38 +81,48 @@ try {
   await page.waitForSelector('#panel-scenes:not([hidden])');
   const universe = async () => (await bridge.state()).universe;
 
-  const centres = [];
-  for (const s of SCENES) {
-    const handle = await page.waitForSelector(`[data-scene-id="${s.id}"]`, { visible: true });
+  const centreOf = async (id) => {
+    const handle = await page.waitForSelector(`[data-scene-id="${id}"]`, { visible: true });
     await handle.scrollIntoView();
     const box = await handle.boundingBox();
     await handle.dispose();
-    centres.push({ x: box.x + box.width / 2, y: box.y + box.height / 2 });
-  }
+    return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+  };
 
   const latencies = [];
+  const starts = [];
+  const firsts = [];
   for (let k = 0; k < presses; k++) {
-    const { x, y } = centres[k % 2];
+    const { x, y } = await centreOf(SCENES[k % 2].id);
     await page.mouse.move(x, y);
     await waitForLookOnBridge(page, universe);
     // Presses land anywhere in the host's 50 ms beat, as an operator's do.
     await delay(20 + Math.random() * 60);
     const t0 = monoMs();
     await page.mouse.down();
-    await page.mouse.up();
     const first = await waitFor(async () => {
       const { changedAt } = await bridge.state();
       const after = CHANNELS.map((ch) => changedAt[ch - 1]).filter((t) => t > t0);
       return after.length > 0 ? Math.min(...after) : null;
     }, { timeoutMs: 5000, intervalMs: 5, what: `press ${k + 1} to reach the bridge` });
+    await page.mouse.up();
+    starts.push(t0);
+    firsts.push(first);
     latencies.push(first - t0);
   }
-  const inPage = await page.evaluate(() => window.__pressTimes);
+  // The page's times are on the wall clock: this process's offset between the
+  // two clocks puts them on the monotonic one (to about a millisecond).
+  const offset = Date.now() - monoMs();
+  const seen = await page.evaluate(() => window.__presses);
+  if (seen.length !== presses) throw new Error(`the page saw ${seen.length} of ${presses} presses`);
+  const mono = seen.map((p) => ({ event: p.event - offset, handled: p.handled - offset }));
 
   console.log(`Press to light: ${presses} presses of a scene button, two zero-fade scenes in turn, ${headCount} heads`);
   console.log('                                         p50     p99     max   (ms)');
   line('press → first channel on the bridge', latencies);
-  line('of which click event → press handled', inPage);
+  line('  press sent → press event in the page', mono.map((p, k) => p.event - starts[k]));
+  line('  press event → press handled', mono.map((p) => p.handled - p.event));
+  line('  press handled → on the bridge', mono.map((p, k) => firsts[k] - p.handled));
   await app.quit();
 } finally {
   await session.close();

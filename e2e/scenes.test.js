@@ -104,8 +104,11 @@ test('the Scenes tab in the real app: the built-in set, presses on the rig, GO/B
     await waitForLookOnBridge(page, universe);
     assert.deepEqual(heads(await universe(), 4)[0], [3, 250, 15, 19, 255, 0, 0, 0, 0]);
 
+    const boxOf = (id) => page.$eval(sceneButton(id), (b) => JSON.stringify(b.getBoundingClientRect()));
+    const before = await boxOf('red-wins');
     await page.click(sceneButton('house'));
     await waitForLog(page, '▶ House lights');
+    assert.equal(await boxOf('red-wins'), before, 'the playbar showing moves no scene button');
     await waitFor(idle, { what: 'the player to settle' });
     await waitForLookOnBridge(page, universe);
     assert.deepEqual(heads(await universe(), 4), Array(4).fill([128, 128, 0, 0, 255, 255, 0, 0, 0]));
@@ -177,9 +180,20 @@ test('the Scenes tab in the real app: the built-in set, presses on the rig, GO/B
     assert.deepEqual(await playbarOf(page),
       { shown: true, name: 'Walk-on', cue: 'Cue 1 of 3 · Step 1', back: 'disabled', go: 'Next cue' });
 
-    await page.click('#scene-go-btn');
-    await waitForCue(page, 'Cue 2 of 3 · Step 2');
-    await dimmerOnBridge(120);
+    // GO acts on the press, before the button is let go, and only once.
+    const go = await page.$('#scene-go-btn');
+    const box = await go.boundingBox();
+    await go.dispose();
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.down();
+    try {
+      await waitForCue(page, 'Cue 2 of 3 · Step 2');
+      await dimmerOnBridge(120);
+    } finally {
+      await page.mouse.up();
+    }
+    await delay(200);
+    assert.equal((await playbarOf(page)).cue, 'Cue 2 of 3 · Step 2', 'the click after the press did not GO again');
     await page.click('#scene-back-btn');
     await waitForCue(page, 'Cue 1 of 3 · Step 1');
     await dimmerOnBridge(40);

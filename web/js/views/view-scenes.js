@@ -3,7 +3,7 @@
 // the stage. Presses go to the controller; what to draw comes from it.
 
 import { EDIT_HINT, NEW_SCENE, NO_SCENES, editLabel } from '../show/scene-list.js';
-import { el } from './view-kit.js';
+import { el, onPress } from './view-kit.js';
 
 export class ScenesView {
   constructor(doc) {
@@ -24,17 +24,14 @@ export class ScenesView {
 
   bind(c) {
     this.edit.addEventListener('click', () => c.setSceneEditing(!c.sceneEditing));
-    this.stop.addEventListener('click', () => c.onStopScene());
-    this.go.addEventListener('click', () => c.sceneGo());
-    this.back.addEventListener('click', () => c.sceneBack());
     this.blindStop.addEventListener('click', () => c.stopBlind());
+    // Scenes, GO, Back and Stop act on the press, not on the release.
+    onPress(this.stop, () => this.stop, () => c.onStopScene());
+    onPress(this.go, () => this.go, () => c.sceneGo());
+    onPress(this.back, () => this.back, () => c.sceneBack());
+    onPress(this.list, (target) => target.closest('[data-scene-id]'), (button) => c.pressScene(button.dataset.sceneId));
     this.list.addEventListener('click', (ev) => {
-      if (ev.target.closest('[data-new-scene]')) {
-        c.newScene();
-        return;
-      }
-      const button = ev.target.closest('[data-scene-id]');
-      if (button) c.pressScene(button.dataset.sceneId);
+      if (ev.target.closest?.('[data-new-scene]')) c.newScene();
     });
   }
 
