@@ -131,6 +131,23 @@ test('the Scenes tab in the real app: the built-in set, presses on the rig, GO/B
     await waitForLog(page, '■ Stopped');
   });
 
+  await t.test('a finger’s tap plays a scene once, on the tap', async () => {
+    const cdp = await page.createCDPSession();
+    const box = await (await page.$(sceneButton('tie'))).boundingBox();
+    const point = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [point] });
+    await delay(150);
+    assert.equal(await page.evaluate(() => window.controller.player.active), false, 'a touch going down is not yet a press');
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    await waitForLog(page, '▶ Tie');
+    await delay(200);
+    assert.equal((await logLines(page)).filter((l) => l === '▶ Tie').length, 1);
+    assert.deepEqual(await playingButtons(page), ['tie']);
+    await cdp.detach();
+    await page.click('#scene-stop-btn');
+    assert.equal(await page.evaluate(() => window.controller.player.active), false);
+  });
+
   await t.test('Opening on five heads fades four of them up over 6 s and keeps the middle one dark', async () => {
     await page.evaluate(() => window.controller.setCount(5));
     await waitForLookOnBridge(page, universe);

@@ -3,7 +3,11 @@
 // keys); the key's default is cancelled when it did something. Listening in
 // the capture phase lets a GO taken here win over the focused control's own
 // key handling (a mode button, a hold button), which looks at defaultPrevented.
-// The main window wires it now; the stage pop-out wires the same.
+// For the same reason a control that captures a key to bind (GO/BACK, a
+// scene's key) cannot stop keys reaching this handler from its own listener:
+// it marks itself with a data-capturing attribute while it waits, and this
+// handler leaves its keys alone. The main window wires it now; the stage
+// pop-out wires the same.
 
 import { dialogOpen, isTyping } from './view-kit.js';
 
