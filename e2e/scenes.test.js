@@ -285,8 +285,15 @@ test('the Scenes tab in the real app: the built-in set, presses on the rig, GO/B
     await focusNothing(page);
     await page.keyboard.press('q');
     await waitForCue(page, 'Cue 1 of 3 · Step 1');
-    await page.keyboard.press('Space');
+    // A quick click on Program only hints, and leaves the focus on it: Space
+    // held there is GO, not the hold out of Show.
+    await page.click('[data-mode-button="program"]');
+    assert.equal(await page.evaluate(() => document.activeElement.dataset.modeButton), 'program');
+    await page.keyboard.down(' ');
+    await delay(1000);
+    await page.keyboard.up(' ');
     await waitForCue(page, 'Cue 2 of 3 · Step 2');
+    assert.equal(await page.evaluate(() => document.documentElement.dataset.mode), 'show');
     await dimmerOnBridge(120);
     await page.click('#scene-stop-btn');
     await dimmerOnBridge(0);
