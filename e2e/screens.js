@@ -1,7 +1,8 @@
 #!/usr/bin/env node
 // Screenshots of the shell in the real desktop app, for looking at, not for
 // testing: Show, Program and Setup in the light and dark themes, with the
-// lost-link banner, with the diagnostics panel, and the stacked layout of a
+// lost-link banner, with the diagnostics panel, the Scenes tab playing a
+// scene, in Edit mode and with a blind preview, and the stacked layout of a
 // small window. Writes PNG files into screens/ (git-ignored).
 //
 //   node e2e/screens.js            # host from $RAVELLE_DMX_BIN or build/ravelle-dmx
@@ -40,8 +41,10 @@ function setUpRig() {
   ]) c._addLog(dir, text);
 }
 
-function setState({ theme, mode, tab, lost = false, diag = false }) {
+function setState({ theme, mode, tab, lost = false, diag = false, play = null, editing = false, blind = null }) {
   const c = window.controller;
+  c.player.stop();
+  c.stopBlind();
   c.setTheme(theme);
   // The page's own operations, without the hold: a screenshot is not an operator.
   c.setUiMode(mode);
@@ -49,10 +52,15 @@ function setState({ theme, mode, tab, lost = false, diag = false }) {
   c.view.renderStatus({ status: lost ? 'lost' : 'idle' });
   c.view.renderLostBanner(lost);
   c.view.setDiagVisible(diag);
+  if (play) c.playScene(play);
+  c.setSceneEditing(editing);
+  if (blind) c.startBlind(c.sceneById(blind), 1);
 }
 
 const SHOTS = [
-  ['show', { mode: 'show' }],
+  ['show', { mode: 'show', play: 'red-wins' }],
+  ['scenes', { mode: 'program', tab: 'scenes', play: 'opening', blind: 'opening' }],
+  ['scenes-edit', { mode: 'program', tab: 'scenes', editing: true }],
   ['program', { mode: 'program', tab: 'console' }],
   ['setup', { mode: 'setup', tab: 'setup' }],
   ['lost', { mode: 'show', lost: true }],

@@ -31,6 +31,8 @@ import { desktopMethods } from './desktop/controller-desktop.js';
 import { configMethods } from './rig/controller-config.js';
 import { saveMethods } from './shell/controller-save.js';
 import { settingsMethods } from './shell/controller-settings.js';
+import { scenesTabMethods } from './show/controller-scenes.js';
+import { keyMethods } from './show/controller-keys.js';
 
 /**
  * A stored start address, read by the same rule as one typed in: rounded and
@@ -127,6 +129,7 @@ export class MovingHeadController {
     this._restoreLook();
 
     this._loadLibrary?.();
+    this._loadCueKeys();
     this._initPlayers();
     this._loadProgrammer?.();
     this._initLive();
@@ -139,7 +142,7 @@ export class MovingHeadController {
 for (const area of [
   patchMethods, stateMethods, lookMethods, roomMethods, aimMethods, outputMethods, readMethods, logMethods, shellMethods,
   linkMethods, diagMethods, namesMethods, libraryMethods, playbackMethods, liveEffectMethods, machineMethods,
-  desktopMethods, configMethods, saveMethods, settingsMethods,
+  desktopMethods, configMethods, saveMethods, settingsMethods, scenesTabMethods, keyMethods,
 ]) {
   Object.defineProperties(MovingHeadController.prototype, Object.getOwnPropertyDescriptors(area));
 }

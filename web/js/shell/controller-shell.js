@@ -97,9 +97,11 @@ export const shellMethods = {
     // 4. Without a serial port interface the page can only preview.
     if (!this._hasSerialApi()) this.view.showSerialNotice(true);
 
-    // 5. The companion modules, then the names.
+    // 5. The companion modules, the names, then the scene list.
     this._mountDesktop();
     this._showNames();
+    this.view.renderSceneEditing(this.sceneEditing);
+    this._buildScenes();
 
     // 6. The setup actions, and the welcome on a first run.
     this.view.renderSetupActions(this.configured);
@@ -142,7 +144,10 @@ export const shellMethods = {
     const s = this._shellState();
     if (!isMode(mode) || mode === s.mode) return false;
     s.hold?.cancel();
-    if (mode === 'show') this._stopBlind?.();
+    if (mode === 'show') {
+      this.setSceneEditing(false);
+      this._stopBlind?.();
+    }
     s.mode = mode;
     this.store.set(UI_MODE_KEY, mode);
     this.view.renderMode(mode, MODE_TABS[mode]);

@@ -47,7 +47,7 @@ export const libraryMethods = {
   /** After every change: store it, redraw the list, and stop a player whose scene is gone. */
   _libraryChanged() {
     this._saveLibrary();
-    this._buildScenes?.();
+    this._buildScenes();
     const playing = this.player?.scene;
     if (playing && !this.sceneById(playing.id)) this.player.stop();
   },

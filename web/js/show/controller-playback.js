@@ -23,14 +23,14 @@ export const playbackMethods = {
       time: this.time,
       log,
       sink: { fixtures: () => this.state.fixtures, commit: (frame) => this._commitLive(frame) },
-      onChange: () => this._renderPlayback?.(),
+      onChange: () => this._renderPlayback(),
     });
     this.blindPlayer = new ScenePlayer({
       host: this,
       time: this.time,
       log,
       sink: { fixtures: () => this._blindFixtures ?? this.state.fixtures, commit: (frame) => this._commitBlind(frame) },
-      onChange: () => this._renderBlind?.(),
+      onChange: () => this._renderBlind(),
     });
   },
 
@@ -162,7 +162,7 @@ export const playbackMethods = {
     this._blindFixtures = null;
     this._blindName = null;
     this._markVis();
-    this._renderBlind?.();
+    this._renderBlind();
   },
 
   /** A rebuilt rig or Show mode ends any preview. */

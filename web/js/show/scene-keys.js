@@ -17,12 +17,22 @@ export const SCENE_KEYS_RESERVED = Object.freeze({
 const USABLE = /^(?:[a-z0-9]|f[1-9]|f1[0-2])$/;
 const SHOWN_MAX = 20;
 
-/** The key as a person would recognise it in a message. */
-function shownKey(value) {
-  if (value === ' ') return 'Space';
+/** A pressed or typed key as a message names it: trimmed and cut to 20 characters, or "That key". */
+export function shownKey(value) {
   const text = typeof value === 'string' ? value : typeof value === 'number' ? String(value) : '';
   const cut = Array.from(text.trim()).slice(0, SHOWN_MAX).join('');
   return cut === '' ? 'That key' : cut;
+}
+
+/**
+ * The key a value names when it is one a scene could have (a letter, a
+ * digit, f1 to f12; reserved keys included), lower-case and bare; else null.
+ * A number is read as its digits.
+ */
+export function readSceneKey(value) {
+  const text = typeof value === 'string' ? value : typeof value === 'number' ? String(value) : null;
+  const key = text === null ? '' : text.trim().toLowerCase();
+  return USABLE.test(key) ? key : null;
 }
 
 /**
@@ -32,10 +42,9 @@ function shownKey(value) {
  * @returns {{key: string} | {reason: string, error: string}}
  */
 export function checkSceneKey(value) {
-  const text = typeof value === 'string' ? value : typeof value === 'number' ? String(value) : null;
-  const key = text === null ? '' : text.trim().toLowerCase();
-  if (!USABLE.test(key)) {
-    const reason = notAKey(shownKey(value));
+  const key = readSceneKey(value);
+  if (key === null) {
+    const reason = notAKey(value === ' ' ? 'Space' : shownKey(value));
     return { reason, error: reason + USE_ANOTHER_KIND };
   }
   if (Object.hasOwn(SCENE_KEYS_RESERVED, key)) {

@@ -1,6 +1,7 @@
 // The page's view: every drawing hook of NullView, drawn into the document by
-// one module per area (top bar, rail, layout, Rig tab, stage, console,
-// diagnostics, the Settings dialog, the welcome). It reads the controller to draw and calls its operations on
+// one module per area (top bar, rail, layout, Scenes tab, Rig tab, stage,
+// console, diagnostics, the Settings dialog, the welcome) and the show's
+// keys. It reads the controller to draw and calls its operations on
 // input; it never changes the controller's state itself.
 
 import { ConsoleView } from './view-console.js';
@@ -12,6 +13,8 @@ import { RailView } from './view-rail.js';
 import { RigView } from './view-rig.js';
 import { RoomView } from './view-room.js';
 import { SettingsView } from './view-settings.js';
+import { ScenesView } from './view-scenes.js';
+import { wireShowKeys } from './view-keys.js';
 import { StageView } from './view-stage.js';
 import { TopBarView } from './view-topbar.js';
 import { UpdatesView } from './view-updates.js';
@@ -28,6 +31,7 @@ export class DomView extends NullView {
     this.top = new TopBarView(doc);
     this.rail = new RailView(doc, this.pointerUse);
     this.layout = new LayoutView(doc);
+    this.scenes = new ScenesView(doc);
     this.rig = new RigView(doc);
     this.room = new RoomView(doc);
     this.stage = new StageView(doc);
@@ -42,10 +46,11 @@ export class DomView extends NullView {
 
   bind(c) {
     const parts = [
-      this.top, this.rail, this.layout, this.rig, this.room, this.stage, this.console, this.diag, this.updates,
-      this.settings, this.welcome,
+      this.top, this.rail, this.layout, this.scenes, this.rig, this.room, this.stage, this.console, this.diag,
+      this.updates, this.settings, this.welcome,
     ];
     for (const part of parts) part.bind(c);
+    wireShowKeys(this.doc.defaultView, c);
     this.doc.addEventListener('keydown', (ev) => {
       if (isFoldKey(ev, { typing: isTyping(this.doc), dialogOpen: dialogOpen(this.doc) })) {
         ev.preventDefault();
@@ -119,6 +124,24 @@ export class DomView extends NullView {
 
   hideBusy() {
     this.top.hideBusy();
+  }
+
+  // ---- the Scenes tab ----
+
+  renderScenes(list) {
+    this.scenes.renderScenes(list);
+  }
+
+  renderPlayback(bar) {
+    this.scenes.renderPlayback(bar);
+  }
+
+  renderSceneEditing(on) {
+    this.scenes.renderSceneEditing(on);
+  }
+
+  renderBlind(text) {
+    this.scenes.renderBlind(text);
   }
 
   // ---- link status ----

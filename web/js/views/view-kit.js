@@ -31,6 +31,48 @@ export function isTyping(doc) {
   return a.tagName === 'INPUT' && TEXT_TYPES.has(a.type);
 }
 
+/**
+ * Acts on a show control the moment it is pressed, as a console's buttons
+ * do: a mouse's or pen's primary button going down acts, and the click that
+ * follows it does not act again. A touch acts on its click, so a finger can
+ * still scroll a list by starting on a button; the keyboard (Enter, Space)
+ * and assistive devices act on theirs. Disabled controls never act.
+ * @param {Element} root where to listen
+ * @param {(target: Element) => Element|null} find the control an event's target is in
+ * @param {(control: Element) => void} act
+ */
+export function onPress(root, find, act) {
+  let acted = null;
+  const controlOf = (ev) => {
+    const control = typeof ev.target?.closest === 'function' ? find(ev.target) : null;
+    return control && !control.disabled ? control : null;
+  };
+  root.addEventListener('pointerdown', (ev) => {
+    acted = null;
+    if (ev.button !== 0 || ev.pointerType === 'touch') return;
+    const control = controlOf(ev);
+    if (!control) return;
+    acted = control;
+    act(control);
+  });
+  // The click comes in the same task as the pointer's release, so forgetting
+  // the press just after it lets the next keyboard click through.
+  const forget = () => setTimeout(() => {
+    acted = null;
+  }, 0);
+  root.ownerDocument.addEventListener('pointerup', forget, true);
+  root.ownerDocument.addEventListener('pointercancel', forget, true);
+  root.addEventListener('click', (ev) => {
+    const control = controlOf(ev);
+    if (!control) return;
+    if (control === acted) {
+      acted = null;
+      return;
+    }
+    act(control);
+  });
+}
+
 /** Whether a dialog is open over the page. */
 export function dialogOpen(doc) {
   return doc.querySelector('dialog[open], [role="dialog"]:not([hidden])') !== null;

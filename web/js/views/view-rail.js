@@ -1,9 +1,9 @@
 // The rail: the fold button, the tab buttons, the master fader, and the
-// machines — the haze switch, the FLASH and HOLD FOR FOG hold buttons with
-// their hotkeys J and F, and RELEASE ALL.
+// machines — the haze switch, the FLASH and HOLD FOR FOG hold buttons and
+// RELEASE ALL. Their hotkeys J and F are the show's key handler's
+// (view-keys.js).
 
 import { TABS, foldTexts } from '../shell/shell-rules.js';
-import { isTyping } from './view-kit.js';
 
 const HOLD_KEYS = new Set([' ', 'Enter']);
 
@@ -40,10 +40,8 @@ export class RailView {
 
     this.haze.addEventListener('click', () => c.toggleHaze());
     this.release.addEventListener('click', () => c.releaseAll());
-    const acts = { flash: (on) => c.flashAll(on), fog: (on) => c.fogAll(on) };
-    this._wireHold(this.holds.flash, acts.flash);
-    this._wireHold(this.holds.fog, acts.fog);
-    this._wireHoldKeys({ j: ['flash', acts.flash], f: ['fog', acts.fog] });
+    this._wireHold(this.holds.flash, (on) => c.flashAll(on));
+    this._wireHold(this.holds.fog, (on) => c.fogAll(on));
   }
 
   /**
@@ -71,7 +69,8 @@ export class RailView {
     // A long touch would open the context menu and cancel the pointer mid-hold.
     button.addEventListener('contextmenu', (ev) => ev.preventDefault());
     button.addEventListener('keydown', (ev) => {
-      if (!HOLD_KEYS.has(ev.key)) return;
+      // A key the show's key handler took (Space as GO) is not a press here.
+      if (!HOLD_KEYS.has(ev.key) || ev.defaultPrevented) return;
       ev.preventDefault();
       if (!ev.repeat) start();
     });
@@ -83,32 +82,6 @@ export class RailView {
     this.doc.defaultView.addEventListener('blur', end);
     this.doc.addEventListener('visibilitychange', () => {
       if (this.doc.visibilityState === 'hidden') end();
-    });
-  }
-
-  /**
-   * The hold hotkeys: key → [button name, act]. A key-down starts the hold
-   * unless a modifier is held, it repeats, it is typed into a text field or
-   * the button is disabled; a key-up always ends it, whatever has happened
-   * since. Focus moving into a text field ends every hold.
-   */
-  _wireHoldKeys(keys) {
-    const doc = this.doc;
-    const hit = (ev) => (typeof ev.key === 'string' ? keys[ev.key.toLowerCase()] : undefined);
-    doc.addEventListener('keydown', (ev) => {
-      const entry = hit(ev);
-      if (!entry || ev.ctrlKey || ev.metaKey || ev.altKey || ev.repeat || isTyping(doc)) return;
-      if (this.holds[entry[0]].disabled) return;
-      ev.preventDefault();
-      entry[1](true);
-    });
-    doc.addEventListener('keyup', (ev) => {
-      const entry = hit(ev);
-      if (entry) entry[1](false);
-    });
-    doc.addEventListener('focusin', () => {
-      if (!isTyping(doc)) return;
-      for (const [, act] of Object.values(keys)) act(false);
     });
   }
 

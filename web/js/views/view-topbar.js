@@ -42,7 +42,8 @@ export class TopBarView {
       // A long touch would open the context menu and cancel the pointer mid-hold.
       button.addEventListener('contextmenu', (ev) => ev.preventDefault());
       button.addEventListener('keydown', (ev) => {
-        if (!HOLD_KEYS.has(ev.key)) return;
+        // A key the show's key handler took (Space as GO) is not a press here.
+        if (!HOLD_KEYS.has(ev.key) || ev.defaultPrevented) return;
         ev.preventDefault();
         if (!ev.repeat) c.pressMode(mode);
       });

@@ -183,6 +183,30 @@ export class NullView {
   /** Closes the first-run welcome dialog. */
   hideWelcome() {}
 
+  // ---- the Scenes tab ----
+
+  /**
+   * Rebuilds the scene list from {editing, empty, groups: [{id, title, buttons}]}
+   * (each button as scene-list.js's sceneButton shapes it).
+   */
+  renderScenes(list) {}
+
+  /**
+   * The playing state: {shown, playing (the scene id or null), name, cue,
+   * back: {enabled, tip}, go: {enabled, tip}} — the playbar, Stop, and the
+   * playing scene's button marked.
+   */
+  renderPlayback(bar) {}
+
+  /** The Edit toggle on or off. */
+  renderSceneEditing(on) {}
+
+  /** The blind bar over the stage with its text, or hidden (null). */
+  renderBlind(text) {}
+
+  /** The GO/BACK capture buttons for the bound keys {go?, back?}. */
+  renderCueKeys(keys) {}
+
   // ---- scene files ----
 
   /** The Scene files message line {text, kind: 'error'|'success'|''} and whether its Undo button shows. */

@@ -1,0 +1,35 @@
+// The show's keyboard in one window: every key-down and key-up goes to the
+// controller, which decides (GO/BACK, a scene's key, the fog and flash hold
+// keys); the key's default is cancelled when it did something. Listening in
+// the capture phase lets a GO taken here win over the focused control's own
+// key handling (a mode button, a hold button), which looks at defaultPrevented.
+// For the same reason a control that captures a key to bind (GO/BACK, a
+// scene's key) cannot stop keys reaching this handler from its own listener:
+// it marks itself with a data-capturing attribute while it waits, and this
+// handler leaves its keys alone. The main window wires it now; the stage
+// pop-out wires the same.
+
+import { dialogOpen, isTyping } from './view-kit.js';
+
+const pressOf = (ev) => ({
+  key: ev.key, code: ev.code, ctrlKey: ev.ctrlKey, metaKey: ev.metaKey, altKey: ev.altKey, repeat: ev.repeat,
+});
+
+/**
+ * @param {Window} win
+ * @param {{keyDown: Function, keyUp: Function, releaseHoldKeys: Function}} c the controller
+ */
+export function wireShowKeys(win, c) {
+  const doc = win.document;
+  win.addEventListener('keydown', (ev) => {
+    // A capture button waiting for a key takes every key itself.
+    if (ev.target?.closest?.('[data-capturing]')) return;
+    if (c.keyDown(pressOf(ev), { typing: isTyping(doc), dialogOpen: dialogOpen(doc) })) ev.preventDefault();
+  }, true);
+  win.addEventListener('keyup', (ev) => {
+    if (c.keyUp(pressOf(ev))) ev.preventDefault();
+  }, true);
+  doc.addEventListener('focusin', () => {
+    if (isTyping(doc)) c.releaseHoldKeys();
+  });
+}
