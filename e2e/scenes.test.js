@@ -135,13 +135,28 @@ test('the Scenes tab in the real app: the built-in set, presses on the rig, GO/B
     const cdp = await page.createCDPSession();
     const box = await (await page.$(sceneButton('tie'))).boundingBox();
     const point = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+    // Every log line from here on, kept apart: the log itself keeps only the
+    // newest 200, and the bridge's traffic can push a line out within a beat.
+    await page.evaluate(() => {
+      const c = window.controller;
+      c.__linesSinceTap = [];
+      const addLog = c._addLog;
+      c._addLog = function (direction, text) {
+        c.__linesSinceTap.push(text);
+        return addLog.call(this, direction, text);
+      };
+    });
     await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [point] });
     await delay(150);
     assert.equal(await page.evaluate(() => window.controller.player.active), false, 'a touch going down is not yet a press');
     await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
-    await waitForLog(page, '▶ Tie');
+    const tieLines = () => page.evaluate(() => window.controller.__linesSinceTap.filter((l) => l === '▶ Tie').length);
+    await waitFor(async () => (await tieLines()) > 0, { what: 'the log line ▶ Tie' });
     await delay(200);
-    assert.equal((await logLines(page)).filter((l) => l === '▶ Tie').length, 1);
+    assert.equal(await tieLines(), 1);
+    await page.evaluate(() => {
+      delete window.controller._addLog;
+    });
     assert.deepEqual(await playingButtons(page), ['tie']);
     await cdp.detach();
     await page.click('#scene-stop-btn');
