@@ -27,6 +27,7 @@ import { libraryMethods } from './show/controller-library.js';
 import { playbackMethods } from './show/controller-playback.js';
 import { liveEffectMethods } from './show/controller-effects.js';
 import { machineMethods } from './show/controller-machines.js';
+import { programmerMethods } from './program/controller-programmer.js';
 
 /**
  * A stored start address, read by the same rule as one typed in: rounded and
@@ -128,6 +129,7 @@ export class MovingHeadController {
 for (const area of [
   patchMethods, stateMethods, lookMethods, roomMethods, aimMethods, outputMethods, readMethods, logMethods, shellMethods,
   linkMethods, diagMethods, namesMethods, libraryMethods, playbackMethods, liveEffectMethods, machineMethods,
+  programmerMethods,
 ]) {
   Object.defineProperties(MovingHeadController.prototype, Object.getOwnPropertyDescriptors(area));
 }

@@ -98,6 +98,7 @@ export const shellMethods = {
     if (!this._hasSerialApi()) this.view.showSerialNotice(true);
 
     // 5-6. Companion modules mount here, then the setup actions.
+    this._mountProgrammer?.();
     this.view.renderSetupActions(this.configured);
 
     // 7. Link status, diagnostics, the ready line.

@@ -1,13 +1,15 @@
 // The page's view: every drawing hook of NullView, drawn into the document by
-// one module per area (top bar, rail, layout, Rig tab, stage, console,
-// diagnostics). It reads the controller to draw and calls its operations on
+// one module per area (top bar, rail, layout, Rig tab, stage, Programmer and
+// its card strip, console, diagnostics). It reads the controller to draw and calls its operations on
 // input; it never changes the controller's state itself.
 
 import { ConsoleView } from './view-console.js';
+import { ControlStrip } from './view-control-cards.js';
 import { DiagnosticsView } from './view-diagnostics.js';
 import { downloadFile, pickSaveFile } from './view-files.js';
 import { PointerUse, dialogOpen, isTyping } from './view-kit.js';
 import { LayoutView } from './view-layout.js';
+import { ProgrammerView } from './view-programmer.js';
 import { RailView } from './view-rail.js';
 import { RigView } from './view-rig.js';
 import { RoomView } from './view-room.js';
@@ -28,14 +30,20 @@ export class DomView extends NullView {
     this.rig = new RigView(doc);
     this.room = new RoomView(doc);
     this.stage = new StageView(doc);
+    this.prog = new ProgrammerView(doc, this.pointerUse);
+    this.strip = new ControlStrip(doc, this.pointerUse);
     this.console = new ConsoleView(doc);
     this.diag = new DiagnosticsView(doc);
     this.tab = null;
     this.collapsed = false;
+    // The card strip is drawn only while it is shown; showing it draws it whole.
+    this.progView = null;
   }
 
   bind(c) {
-    const parts = [this.top, this.rail, this.layout, this.rig, this.room, this.stage, this.console, this.diag];
+    const parts = [
+      this.top, this.rail, this.layout, this.rig, this.room, this.stage, this.prog, this.strip, this.console, this.diag,
+    ];
     for (const part of parts) part.bind(c);
     this.doc.addEventListener('keydown', (ev) => {
       if (isFoldKey(ev, { typing: isTyping(this.doc), dialogOpen: dialogOpen(this.doc) })) {
@@ -151,16 +159,19 @@ export class DomView extends NullView {
 
   buildFixtureCards(count) {
     this.rig.build(count);
+    this.strip.build();
     this.stage.build();
   }
 
   renderFixture(i) {
     this.rig.renderFixture(i);
+    if (this.progView === 'each') this.strip.renderFixture(i);
     this.stage.renderFixture(i);
   }
 
   renderAll() {
     this.rig.renderAll();
+    if (this.progView === 'each') this.strip.renderAll();
     this.stage.renderAll();
   }
 
@@ -174,11 +185,37 @@ export class DomView extends NullView {
 
   renderSummary(summary) {
     this.rig.renderSummary(summary);
+    if (this.progView === 'each') this.strip.renderAll();
   }
 
   renderSelection(selected) {
     this.rig.renderSelection(selected);
+    this.strip.renderSelection(selected);
     this.stage.renderSelection(selected);
+  }
+
+  // ---- the Programmer ----
+
+  renderProgView(view) {
+    this.progView = view;
+    this.prog.renderProgView(view);
+    if (view === 'each') this.strip.renderAll();
+  }
+
+  buildProgrammer(model) {
+    this.prog.build(model);
+  }
+
+  syncProgrammer(state) {
+    this.prog.sync(state);
+  }
+
+  renderChangeCount(count) {
+    this.prog.renderChangeCount(count);
+  }
+
+  renderSelectionLine(line) {
+    this.prog.renderSelectionLine(line);
   }
 
   renderRoom(room) {

@@ -70,3 +70,11 @@ export function setIdleChoice(select, value) {
   if (select.ownerDocument.activeElement === select) return;
   if (select.value !== value) select.value = value;
 }
+
+/** Fills a range's track up to its value (the track's gradient reads --level). */
+export function showLevel(input) {
+  const min = Number(input.min) || 0;
+  const max = Number(input.max) || 100;
+  const share = max > min ? (Number(input.value) - min) / (max - min) : 0;
+  input.style.setProperty('--level', share * 100 + '%');
+}
