@@ -36,7 +36,9 @@ export class DomView extends NullView {
     this.diag = new DiagnosticsView(doc);
     this.tab = null;
     this.collapsed = false;
-    // The card strip is drawn only while it is shown; showing it draws it whole.
+    // The setup cards and the card strip are drawn only while they are
+    // shown (a scene redraws every fixture on every beat); showing them
+    // draws them whole.
     this.progView = null;
   }
 
@@ -72,16 +74,25 @@ export class DomView extends NullView {
   }
 
   renderTab(tab) {
+    const shown = this.rigShown;
     this.tab = tab;
     this.rail.renderTab(tab, this.collapsed);
     this.layout.renderTab(tab);
+    if (this.rigShown && !shown) this.rig.renderAll();
   }
 
   renderCollapsed(collapsed) {
+    const shown = this.rigShown;
     this.collapsed = collapsed;
     this.rail.renderCollapsed(collapsed);
     this.layout.renderCollapsed(collapsed);
     if (this.tab) this.rail.renderTab(this.tab, collapsed);
+    if (this.rigShown && !shown) this.rig.renderAll();
+  }
+
+  /** Whether the Rig tab, with the setup cards, is on screen. */
+  get rigShown() {
+    return this.tab === 'setup' && !this.collapsed;
   }
 
   renderLayout(layout) {
@@ -164,13 +175,13 @@ export class DomView extends NullView {
   }
 
   renderFixture(i) {
-    this.rig.renderFixture(i);
+    if (this.rigShown) this.rig.renderFixture(i);
     if (this.progView === 'each') this.strip.renderFixture(i);
     this.stage.renderFixture(i);
   }
 
   renderAll() {
-    this.rig.renderAll();
+    if (this.rigShown) this.rig.renderAll();
     if (this.progView === 'each') this.strip.renderAll();
     this.stage.renderAll();
   }
