@@ -9,7 +9,9 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import { startBridge } from './lib/bridge.js';
-import { connectThroughChooser, shellReady, waitForLookOnBridge, waitForStatus } from './lib/link-steps.js';
+import {
+  connectThroughChooser, patchRig, shellReady, waitForLookOnBridge, waitForStatus,
+} from './lib/link-steps.js';
 import { delay, openSession, waitFor } from './lib/session.js';
 
 // Head 1-9 (home pan 128), head 10-20 (home pan 170, no pink on its wheel),
@@ -79,13 +81,9 @@ test('the Programmer in the real app: select, then set, on the bridge; the read-
   const app = await session.startApp();
   const { page } = app;
   await shellReady(page);
-  await page.evaluate((modes) => {
-    const c = window.controller;
-    c.setCount(modes.length);
-    modes.forEach((m, i) => c.setFixtureMode(i, m));
-    // The Programmer gets most of the stage column.
-    c.resizeVis(0.25);
-  }, RIG);
+  await patchRig(page, RIG);
+  // The Programmer gets most of the stage column.
+  await page.evaluate(() => window.controller.resizeVis(0.25));
   await press(page, '[data-mode-button="program"]');
   await connectThroughChooser(page);
   await waitForStatus(page, 'Connected');

@@ -38,14 +38,14 @@ const sliderId = (kind, key) => `${kind}:${key}`;
  * @param {(id: string, fn: Function) => void} on registers what a control does
  */
 export function liveBlock(host, kind, list, settings, on) {
-  const spec = LIVE_BLOCKS[kind];
+  const def = LIVE_BLOCKS[kind];
   const record = () => ({ ...settings });
   const retune = () => {
     const running = list.filter((i) => host.liveOf(kind, i));
     if (running.length > 0) host.setLive(kind, running, record());
   };
 
-  const rows = spec.rows.map((row, r) => {
+  const rows = def.rows.map((row, r) => {
     const buttons = row.choices.map((choice) => {
       const id = choiceId(kind, row.key, choice.value);
       on(id, () => {
@@ -63,7 +63,7 @@ export function liveBlock(host, kind, list, settings, on) {
     return buttons;
   });
 
-  const sliders = spec.sliders.map((slider) => {
+  const sliders = def.sliders.map((slider) => {
     const id = sliderId(kind, slider.key);
     on(id, (shown) => {
       const v = Number(shown);
@@ -74,8 +74,8 @@ export function liveBlock(host, kind, list, settings, on) {
     return { id, label: slider.label, min: slider.min, max: slider.max, step: slider.step };
   });
 
-  const note = kind === 'bulbs' ? barsNote(host, list) : spec.note;
-  return { id: kind, title: spec.title, value: true, rows, sliders, note };
+  const note = kind === 'bulbs' ? barsNote(host, list) : def.note;
+  return { id: kind, title: def.title, value: true, rows, sliders, note };
 }
 
 /**
@@ -84,14 +84,14 @@ export function liveBlock(host, kind, list, settings, on) {
  * @returns {{value: string, controls: Object<string, object>}}
  */
 export function liveReadBack(host, kind, list, settings) {
-  const spec = LIVE_BLOCKS[kind];
+  const def = LIVE_BLOCKS[kind];
   const records = [];
   for (const i of list) {
     const fx = host.liveOf(kind, i);
     if (fx) records.push(fx);
   }
   const controls = {};
-  spec.rows.forEach((row, r) => {
+  def.rows.forEach((row, r) => {
     for (const choice of row.choices) {
       let mark;
       if (records.length > 0) mark = markOf(records.filter((fx) => fx[row.key] === choice.value).length, records.length);
@@ -100,7 +100,7 @@ export function liveReadBack(host, kind, list, settings) {
     }
   });
   controls[`${kind}:stop`] = { disabled: records.length === 0 };
-  for (const slider of spec.sliders) {
+  for (const slider of def.sliders) {
     const shown = sliderShown(slider, settings[slider.key]);
     controls[sliderId(kind, slider.key)] = {
       value: shown,
@@ -108,7 +108,7 @@ export function liveReadBack(host, kind, list, settings) {
       hidden: Boolean(slider.only) && settings.shape !== slider.only,
     };
   }
-  const first = spec.rows[0];
+  const first = def.rows[0];
   const labelOf = (v) => first.choices.find((c) => c.value === v)?.label ?? String(v);
   const value = liveLine(records.map((fx) => labelOf(fx[first.key])), records.length, list.length);
   return { value, controls };

@@ -8,9 +8,7 @@
 import { FOG_HOLD_LABEL, cardControls, pickedValue, pickerChoices } from '../program/card-controls.js';
 import { easeStep, holdTarget, leftToPlatform, wheelPixels } from '../program/strip-scroll.js';
 import { CardHead, makeCard, setText } from './view-cards.js';
-import { el, showLevel } from './view-kit.js';
-
-const HOLD_KEYS = new Set([' ', 'Enter']);
+import { el, showLevel, wireHold } from './view-kit.js';
 
 const num = (v) => {
   const n = Number(v);
@@ -80,87 +78,78 @@ export class ControlStrip {
     const head = new CardHead(doc);
     const controls = [];
     const body = [];
-    for (const spec of cardControls(f.mode)) {
-      if (spec.type === 'pickers') {
-        const pair = spec.items.map((item) => this._picker(i, f, item, controls));
+    for (const item of cardControls(f.mode)) {
+      if (item.type === 'pickers') {
+        const pair = item.items.map((one) => this._picker(i, f, one, controls));
         body.push(el(doc, 'div', { class: 'card-pickers' }, pair));
-      } else if (spec.type === 'picker') body.push(this._picker(i, f, spec, controls));
-      else if (spec.type === 'fader') body.push(this._fader(i, spec, controls));
-      else if (spec.type === 'hold') body.push(this._hold(i, spec, controls));
-      else body.push(this._toggle(i, spec, controls));
+      } else if (item.type === 'picker') body.push(this._picker(i, f, item, controls));
+      else if (item.type === 'fader') body.push(this._fader(i, item, controls));
+      else if (item.type === 'hold') body.push(this._hold(i, item, controls));
+      else body.push(this._toggle(i, item, controls));
     }
     const root = makeCard(doc, 'control-card', i, head, body);
     root.dataset.kind = this.c.kindOf(f);
     return { root, head, controls, builtFor: f.mode };
   }
 
-  _picker(i, f, spec, controls) {
+  _picker(i, f, item, controls) {
     const doc = this.doc;
-    const select = el(doc, 'select', { class: `card-pick card-pick-${spec.key}`, 'aria-label': spec.label },
-      pickerChoices(this.c, f, spec.key).map((o) => el(doc, 'option', { value: o.value, text: o.label })));
-    select.addEventListener('change', () => this.c._setAttrs(i, { [spec.key]: pickedValue(spec.key, select.value) }));
-    controls.push({ type: 'picker', key: spec.key, select });
-    return el(doc, 'label', { class: 'field card-field' }, [el(doc, 'span', { class: 'field-label', text: spec.label }), select]);
+    const select = el(doc, 'select', { class: `card-pick card-pick-${item.key}`, 'aria-label': item.label },
+      pickerChoices(this.c, f, item.key).map((o) => el(doc, 'option', { value: o.value, text: o.label })));
+    select.addEventListener('change', () => this.c._setAttrs(i, { [item.key]: pickedValue(item.key, select.value) }));
+    controls.push({ type: 'picker', key: item.key, select });
+    return el(doc, 'label', { class: 'field card-field' }, [el(doc, 'span', { class: 'field-label', text: item.label }), select]);
   }
 
-  _fader(i, spec, controls) {
+  _fader(i, item, controls) {
     const doc = this.doc;
     const input = el(doc, 'input', {
-      type: 'range', class: 'card-fader', min: '0', max: String(spec.max), step: '1', 'aria-label': spec.tag,
+      type: 'range', class: 'card-fader', min: '0', max: String(item.max), step: '1', 'aria-label': item.tag,
     });
     const out = el(doc, 'output', { class: 'fader-value mono' });
     this.pointerUse.watch(input);
     input.addEventListener('input', () => {
       showLevel(input);
-      this.c._setAttrs(i, { [spec.key]: Number(input.value) });
+      this.c._setAttrs(i, { [item.key]: Number(input.value) });
     });
-    controls.push({ type: 'fader', key: spec.key, input, out, text: null });
-    return el(doc, 'label', { class: 'fader-row', dataset: { key: spec.key } }, [
-      el(doc, 'span', { class: 'fader-tag', text: spec.tag }), input, out,
+    controls.push({ type: 'fader', key: item.key, input, out, text: null });
+    return el(doc, 'label', { class: 'fader-row', dataset: { key: item.key } }, [
+      el(doc, 'span', { class: 'fader-tag', text: item.tag }), input, out,
     ]);
   }
 
   /**
-   * The fogger's hold: pressed, fog; every way of letting go (the pointer
-   * coming up, leaving or being cancelled, the key coming up, the focus
-   * leaving) puts fog back to 0.
+   * The fogger's hold: fog while it is held; every way of letting go puts
+   * fog back to 0 — but only a hold ends, so passing over the button never
+   * stops fog set on the Fog fader.
    */
-  _hold(i, spec, controls) {
+  _hold(i, item, controls) {
     const button = el(this.doc, 'button', {
       type: 'button', class: 'btn card-hold', 'aria-pressed': 'false', text: FOG_HOLD_LABEL,
     });
-    const start = () => this.c.fogHold(i, true);
-    const end = () => this.c.fogHold(i, false);
-    button.addEventListener('pointerdown', (ev) => {
-      if (ev.button !== 0) return;
-      ev.preventDefault();
-      if (button.hasPointerCapture?.(ev.pointerId)) button.releasePointerCapture(ev.pointerId);
-      start();
+    let holding = false;
+    wireHold(this.doc, button, () => {
+      holding = true;
+      this.c.fogHold(i, true);
+    }, () => {
+      if (!holding) return;
+      holding = false;
+      this.c.fogHold(i, false);
     });
-    for (const type of ['pointerup', 'pointerleave', 'pointercancel', 'blur']) button.addEventListener(type, end);
-    button.addEventListener('contextmenu', (ev) => ev.preventDefault());
-    button.addEventListener('keydown', (ev) => {
-      if (!HOLD_KEYS.has(ev.key)) return;
-      ev.preventDefault();
-      if (!ev.repeat) start();
-    });
-    button.addEventListener('keyup', (ev) => {
-      if (HOLD_KEYS.has(ev.key)) end();
-    });
-    controls.push({ type: 'toggle', key: spec.key, button, on: null });
+    controls.push({ type: 'toggle', key: item.key, button, on: null });
     return button;
   }
 
-  _toggle(i, spec, controls) {
+  _toggle(i, item, controls) {
     const button = el(this.doc, 'button', {
-      type: 'button', class: `btn card-toggle tone-${spec.tone}`, 'aria-pressed': 'false', text: spec.label,
-      title: spec.tip,
+      type: 'button', class: `btn card-toggle tone-${item.tone}`, 'aria-pressed': 'false', text: item.label,
+      title: item.tip,
     });
     button.addEventListener('click', () => {
       const f = this.c.state.fixtures[i];
-      if (f) this.c._setAttrs(i, { [spec.key]: num(f[spec.key]) !== 0 ? 0 : 1 });
+      if (f) this.c._setAttrs(i, { [item.key]: num(f[item.key]) !== 0 ? 0 : 1 });
     });
-    controls.push({ type: 'toggle', key: spec.key, button, on: null });
+    controls.push({ type: 'toggle', key: item.key, button, on: null });
     return button;
   }
 
