@@ -1,8 +1,9 @@
 // The Programmer's cost in the real app's page: one read-back (`sync`) of
 // the panel with every fixture of a 32-fixture mixed rig selected (every
 // block built, live effects running on heads, pars and bars), and one
-// `_renderAll` — each fixture's setup card, its control card in the Each
-// fixture strip and its place on the stage — as a scene's beat calls it.
+// `_renderAll` as a scene's beat calls it, in Program mode: each fixture's
+// place on the stage, and in the Each fixture view its control card too
+// (the setup cards are drawn only while the Rig tab is on screen).
 // Between runs the rig's look moves (levels, colours, pan and tilt), so
 // every run has something to draw. Each figure is the median of many runs,
 // timed in the page: the call alone, and the call with the style and layout
@@ -79,8 +80,8 @@ try {
   console.log(`all selected, live move, pulse and bulbs running; median of ${runs} runs, in the real app's page`);
   console.log(`  ${''.padEnd(52)} ${'call ms'.padStart(8)} ${'+layout ms'.padStart(10)}`);
   row('Programmer sync (every block built)', sync);
-  row('_renderAll, Selection view (setup cards, stage)', renderSel);
-  row('_renderAll, Each fixture view (+ 32 control cards)', renderEach);
+  row('_renderAll, Selection view (the stage)', renderSel);
+  row('_renderAll, Each fixture view (+ the 32 control cards)', renderEach);
   await app.quit();
 } finally {
   await session.close();
