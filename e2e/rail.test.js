@@ -20,7 +20,7 @@ import { promisify } from 'node:util';
 
 import { startBridge } from './lib/bridge.js';
 import {
-  connectThroughChooser, logLines, shellReady, waitForLog, waitForLookOnBridge, waitForStatus,
+  connectThroughChooser, logLines, patchRig, shellReady, waitForLog, waitForLookOnBridge, waitForStatus,
 } from './lib/link-steps.js';
 import { delay, openSession, waitFor } from './lib/session.js';
 import { findWindows, minimiseWindow } from './lib/x11.js';
@@ -55,11 +55,7 @@ test('the rail in the real app: FLASH on the bridge, every way a hold ends, hotk
   const app = await session.startApp();
   const { page } = app;
   await shellReady(page);
-  await page.evaluate((modes) => {
-    const c = window.controller;
-    c.setCount(modes.length);
-    modes.forEach((m, i) => c.setFixtureMode(i, m));
-  }, RIG);
+  await patchRig(page, RIG);
   await connectThroughChooser(page);
   await waitForStatus(page, 'Connected');
   const universe = async () => (await bridge.state()).universe;

@@ -14,6 +14,15 @@ export async function shellReady(page) {
   });
 }
 
+/** Patches the rig as the Rig tab would: that many fixtures, each with its profile. */
+export function patchRig(page, modes) {
+  return page.evaluate((list) => {
+    const c = window.controller;
+    c.setCount(list.length);
+    list.forEach((m, i) => c.setFixtureMode(i, m));
+  }, modes);
+}
+
 /** Waits for a log line that passes test (a text, or a function of the line). */
 export async function waitForLog(page, want, { timeoutMs = 10000 } = {}) {
   const test = typeof want === 'function' ? want : (line) => line === want;

@@ -33,6 +33,7 @@ import { saveMethods } from './shell/controller-save.js';
 import { settingsMethods } from './shell/controller-settings.js';
 import { scenesTabMethods } from './show/controller-scenes.js';
 import { keyMethods } from './show/controller-keys.js';
+import { programmerMethods } from './program/controller-programmer.js';
 
 /**
  * A stored start address, read by the same rule as one typed in: rounded and
@@ -142,7 +143,7 @@ export class MovingHeadController {
 for (const area of [
   patchMethods, stateMethods, lookMethods, roomMethods, aimMethods, outputMethods, readMethods, logMethods, shellMethods,
   linkMethods, diagMethods, namesMethods, libraryMethods, playbackMethods, liveEffectMethods, machineMethods,
-  desktopMethods, configMethods, saveMethods, settingsMethods, scenesTabMethods, keyMethods,
+  desktopMethods, configMethods, saveMethods, settingsMethods, scenesTabMethods, keyMethods, programmerMethods,
 ]) {
   Object.defineProperties(MovingHeadController.prototype, Object.getOwnPropertyDescriptors(area));
 }

@@ -279,12 +279,15 @@ export const stateMethods = {
     this._pushAll();
   },
 
+  /** Redraws fixture i's cards and its place on the stage; the Programmer reads back at the next frame. */
   _renderFixture(i) {
     this.view.renderFixture(i);
+    this.programmerPanel?.scheduleSync();
   },
 
   _renderAll() {
     this.view.renderAll();
+    this.programmerPanel?.scheduleSync();
   },
 
   // ---- resolution per fixture ----

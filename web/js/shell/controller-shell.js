@@ -99,6 +99,7 @@ export const shellMethods = {
 
     // 5. The companion modules, the names, then the scene list.
     this._mountDesktop();
+    this._mountProgrammer?.();
     this._showNames();
     this.view.renderSceneEditing(this.sceneEditing);
     this._buildScenes();

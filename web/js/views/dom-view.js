@@ -1,14 +1,17 @@
 // The page's view: every drawing hook of NullView, drawn into the document by
 // one module per area (top bar, rail, layout, Scenes tab, Rig tab, stage,
-// console, diagnostics, the Settings dialog, the welcome) and the show's
-// keys. It reads the controller to draw and calls its operations on
-// input; it never changes the controller's state itself.
+// Programmer and its card strip, console, diagnostics, the Settings dialog,
+// the welcome) and the show's keys. It reads the controller to draw and
+// calls its operations on input; it never changes the controller's state
+// itself.
 
 import { ConsoleView } from './view-console.js';
+import { ControlStrip } from './view-control-cards.js';
 import { DiagnosticsView } from './view-diagnostics.js';
 import { downloadFile, pickSaveFile } from './view-files.js';
 import { PointerUse, dialogOpen, isTyping } from './view-kit.js';
 import { LayoutView } from './view-layout.js';
+import { ProgrammerView } from './view-programmer.js';
 import { RailView } from './view-rail.js';
 import { RigView } from './view-rig.js';
 import { RoomView } from './view-room.js';
@@ -35,6 +38,8 @@ export class DomView extends NullView {
     this.rig = new RigView(doc);
     this.room = new RoomView(doc);
     this.stage = new StageView(doc);
+    this.prog = new ProgrammerView(doc, this.pointerUse);
+    this.strip = new ControlStrip(doc, this.pointerUse);
     this.console = new ConsoleView(doc);
     this.diag = new DiagnosticsView(doc);
     this.updates = new UpdatesView(doc);
@@ -42,12 +47,16 @@ export class DomView extends NullView {
     this.welcome = new WelcomeView(doc);
     this.tab = null;
     this.collapsed = false;
+    // The setup cards and the card strip are drawn only while they are
+    // shown (a scene redraws every fixture on every beat); showing them
+    // draws them whole.
+    this.progView = null;
   }
 
   bind(c) {
     const parts = [
-      this.top, this.rail, this.layout, this.scenes, this.rig, this.room, this.stage, this.console, this.diag,
-      this.updates, this.settings, this.welcome,
+      this.top, this.rail, this.layout, this.scenes, this.rig, this.room, this.stage, this.prog, this.strip,
+      this.console, this.diag, this.updates, this.settings, this.welcome,
     ];
     for (const part of parts) part.bind(c);
     wireShowKeys(this.doc.defaultView, c);
@@ -78,16 +87,25 @@ export class DomView extends NullView {
   }
 
   renderTab(tab) {
+    const shown = this.rigShown;
     this.tab = tab;
     this.rail.renderTab(tab, this.collapsed);
     this.layout.renderTab(tab);
+    if (this.rigShown && !shown) this.rig.renderAll();
   }
 
   renderCollapsed(collapsed) {
+    const shown = this.rigShown;
     this.collapsed = collapsed;
     this.rail.renderCollapsed(collapsed);
     this.layout.renderCollapsed(collapsed);
     if (this.tab) this.rail.renderTab(this.tab, collapsed);
+    if (this.rigShown && !shown) this.rig.renderAll();
+  }
+
+  /** Whether the Rig tab, with the setup cards, is on screen. */
+  get rigShown() {
+    return this.tab === 'setup' && !this.collapsed;
   }
 
   renderLayout(layout) {
@@ -183,16 +201,19 @@ export class DomView extends NullView {
 
   buildFixtureCards(count) {
     this.rig.build(count);
+    this.strip.build();
     this.stage.build();
   }
 
   renderFixture(i) {
-    this.rig.renderFixture(i);
+    if (this.rigShown) this.rig.renderFixture(i);
+    if (this.progView === 'each') this.strip.renderFixture(i);
     this.stage.renderFixture(i);
   }
 
   renderAll() {
-    this.rig.renderAll();
+    if (this.rigShown) this.rig.renderAll();
+    if (this.progView === 'each') this.strip.renderAll();
     this.stage.renderAll();
   }
 
@@ -206,11 +227,37 @@ export class DomView extends NullView {
 
   renderSummary(summary) {
     this.rig.renderSummary(summary);
+    if (this.progView === 'each') this.strip.renderAll();
   }
 
   renderSelection(selected) {
     this.rig.renderSelection(selected);
+    this.strip.renderSelection(selected);
     this.stage.renderSelection(selected);
+  }
+
+  // ---- the Programmer ----
+
+  renderProgView(view) {
+    this.progView = view;
+    this.prog.renderProgView(view);
+    if (view === 'each') this.strip.renderAll();
+  }
+
+  buildProgrammer(model) {
+    this.prog.build(model);
+  }
+
+  syncProgrammer(state) {
+    this.prog.sync(state);
+  }
+
+  renderChangeCount(count) {
+    this.prog.renderChangeCount(count);
+  }
+
+  renderSelectionLine(line) {
+    this.prog.renderSelectionLine(line);
   }
 
   renderRoom(room) {

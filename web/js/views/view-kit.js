@@ -112,3 +112,63 @@ export function setIdleChoice(select, value) {
   if (select.ownerDocument.activeElement === select) return;
   if (select.value !== value) select.value = value;
 }
+
+/** Fills a range's track up to its value (the track's gradient reads --level). */
+export function showLevel(input) {
+  const min = Number(input.min) || 0;
+  const max = Number(input.max) || 100;
+  const share = max > min ? (Number(input.value) - min) / (max - min) : 0;
+  input.style.setProperty('--level', share * 100 + '%');
+}
+
+const HOLD_KEYS = new Set([' ', 'Enter']);
+
+/**
+ * A hold-to-run button. A primary press or Space/Enter held on it starts
+ * the hold; every way of letting go ends it — the pointer coming up,
+ * leaving the button or being cancelled (it is never captured, so dragging
+ * off ends it), the key coming up, the button losing focus, the window
+ * losing focus, the page being hidden. The window's listeners go with the
+ * button once it has left the page.
+ * @param {Document} doc
+ * @param {HTMLButtonElement} button
+ * @param {() => void} start
+ * @param {() => void} end
+ */
+export function wireHold(doc, button, start, end) {
+  button.addEventListener('pointerdown', (ev) => {
+    if (ev.button !== 0) return;
+    // No text selection, no focus moving, and a touch does not keep the pointer.
+    ev.preventDefault();
+    if (button.hasPointerCapture?.(ev.pointerId)) button.releasePointerCapture(ev.pointerId);
+    start();
+  });
+  for (const type of ['pointerup', 'pointerleave', 'pointercancel', 'blur']) button.addEventListener(type, end);
+  // A long touch would open the context menu and cancel the pointer mid-hold.
+  button.addEventListener('contextmenu', (ev) => ev.preventDefault());
+  button.addEventListener('keydown', (ev) => {
+    // A key the show's key handler took (Space as GO) is not a press here.
+    if (!HOLD_KEYS.has(ev.key) || ev.defaultPrevented) return;
+    ev.preventDefault();
+    if (!ev.repeat) start();
+  });
+  button.addEventListener('keyup', (ev) => {
+    if (!HOLD_KEYS.has(ev.key)) return;
+    ev.preventDefault();
+    end();
+  });
+  const win = doc.defaultView;
+  const away = () => {
+    if (!button.isConnected) {
+      win.removeEventListener('blur', away);
+      doc.removeEventListener('visibilitychange', hidden);
+      return;
+    }
+    end();
+  };
+  const hidden = () => {
+    if (doc.visibilityState === 'hidden') away();
+  };
+  win.addEventListener('blur', away);
+  doc.addEventListener('visibilitychange', hidden);
+}

@@ -4,8 +4,7 @@
 // (view-keys.js).
 
 import { TABS, foldTexts } from '../shell/shell-rules.js';
-
-const HOLD_KEYS = new Set([' ', 'Enter']);
+import { wireHold } from './view-kit.js';
 
 export class RailView {
   constructor(doc, pointerUse) {
@@ -44,45 +43,11 @@ export class RailView {
     this._wireHold(this.holds.fog, (on) => c.fogAll(on));
   }
 
-  /**
-   * A hold-to-run button. A primary press or Space/Enter held on it starts
-   * the hold; every way of letting go ends it — the pointer coming up,
-   * leaving the button or being cancelled (it is never captured, so dragging
-   * off ends it), the key coming up, the button losing focus, the window
-   * losing focus, the page being hidden.
-   * @param {HTMLButtonElement} button
-   * @param {(on: boolean) => void} act
-   */
+  /** A hold-to-run button (view-kit's wireHold); a disabled one does not start. */
   _wireHold(button, act) {
-    const start = () => {
+    wireHold(this.doc, button, () => {
       if (!button.disabled) act(true);
-    };
-    const end = () => act(false);
-    button.addEventListener('pointerdown', (ev) => {
-      if (ev.button !== 0) return;
-      // No text selection, no focus moving, and a touch does not keep the pointer.
-      ev.preventDefault();
-      if (button.hasPointerCapture?.(ev.pointerId)) button.releasePointerCapture(ev.pointerId);
-      start();
-    });
-    for (const type of ['pointerup', 'pointerleave', 'pointercancel', 'blur']) button.addEventListener(type, end);
-    // A long touch would open the context menu and cancel the pointer mid-hold.
-    button.addEventListener('contextmenu', (ev) => ev.preventDefault());
-    button.addEventListener('keydown', (ev) => {
-      // A key the show's key handler took (Space as GO) is not a press here.
-      if (!HOLD_KEYS.has(ev.key) || ev.defaultPrevented) return;
-      ev.preventDefault();
-      if (!ev.repeat) start();
-    });
-    button.addEventListener('keyup', (ev) => {
-      if (!HOLD_KEYS.has(ev.key)) return;
-      ev.preventDefault();
-      end();
-    });
-    this.doc.defaultView.addEventListener('blur', end);
-    this.doc.addEventListener('visibilitychange', () => {
-      if (this.doc.visibilityState === 'hidden') end();
-    });
+    }, () => act(false));
   }
 
   renderMachines(controls) {

@@ -3,8 +3,9 @@
 // fixture (swatch, name, profile picker,
 // DMX address box and channel range, then where it stands: view-placement.js).
 
-import { addrRange, profileGroups, swatchColor } from '../rig/rig-rules.js';
+import { addrRange, profileGroups } from '../rig/rig-rules.js';
 import { setupActions } from '../shell/settings-rules.js';
+import { CardHead, makeCard, setText } from './view-cards.js';
 import { PlacementRows } from './view-placement.js';
 import { el, setIdleChoice, setIdleValue } from './view-kit.js';
 
@@ -12,10 +13,6 @@ import { el, setIdleChoice, setIdleValue } from './view-kit.js';
 function fillProfiles(doc, select) {
   select.replaceChildren(...profileGroups().map((group) => el(doc, 'optgroup', { label: group.label },
     group.options.map((o) => el(doc, 'option', { value: o.id, text: o.label })))));
-}
-
-function setText(node, text) {
-  if (node.textContent !== text) node.textContent = text;
 }
 
 export class RigView {
@@ -80,8 +77,7 @@ export class RigView {
   _makeCard(i) {
     const doc = this.doc;
     const c = this.c;
-    const swatch = el(doc, 'span', { class: 'swatch', 'aria-hidden': 'true' });
-    const name = el(doc, 'span', { class: 'card-name' });
+    const head = new CardHead(doc);
     const mode = el(doc, 'select', { class: 'card-mode', 'aria-label': 'Profile' });
     fillProfiles(doc, mode);
     const addr = el(doc, 'input', {
@@ -89,8 +85,7 @@ export class RigView {
     });
     const range = el(doc, 'span', { class: 'addr-range mono' });
     const placement = new PlacementRows(doc, c, i);
-    const root = el(doc, 'article', { class: 'card setup-card', dataset: { index: String(i) } }, [
-      el(doc, 'header', { class: 'card-head' }, [swatch, name]),
+    const root = makeCard(doc, 'setup-card', i, head, [
       el(doc, 'label', { class: 'field' }, [el(doc, 'span', { class: 'field-label', text: 'Profile' }), mode]),
       el(doc, 'div', { class: 'addr-row' }, [
         el(doc, 'label', { class: 'field field-addr' }, [el(doc, 'span', { class: 'field-label', text: 'DMX addr' }), addr]),
@@ -103,7 +98,7 @@ export class RigView {
       c.setFixtureAddr(i, addr.value);
       addr.value = c.state.fixtures[i]?.addr == null ? '' : String(c.state.fixtures[i].addr);
     });
-    return { root, swatch, name, mode, addr, range, placement };
+    return { root, head, mode, addr, range, placement };
   }
 
   /** Address facts for every fixture, worked out once per redraw. */
@@ -117,9 +112,7 @@ export class RigView {
     const c = this.c;
     const f = c.state.fixtures[i];
     if (!card || !f) return;
-    setText(card.name, c.nameOf(i));
-    const out = c.outOf(i);
-    card.swatch.style.background = swatchColor(c.kindOf(f), out, c.colorOf(out).css);
+    card.head.render(c, i);
     setIdleChoice(card.mode, f.mode);
     setIdleValue(card.addr, f.addr == null ? '' : f.addr);
     const info = addrRange({

@@ -1,7 +1,7 @@
 // The stage column's preview: every fixture in stage order as a lamp lit in
 // the colour it puts out, at its dimmer under the master, with its name and
 // output level. A plain, true picture of the rig until the visualiser draws
-// the room.
+// the room; a click on a fixture selects it for the Programmer.
 
 import { outputLevel, swatchColor } from '../rig/rig-rules.js';
 import { el } from './view-kit.js';
@@ -16,17 +16,22 @@ export class StageView {
 
   bind(c) {
     this.c = c;
+    // A click on a fixture selects it, or lets it go; nothing on stage is picked in Show mode.
+    this.list.addEventListener('click', (ev) => {
+      const tile = ev.target instanceof Element ? ev.target.closest('.tile') : null;
+      if (tile && c.uiMode !== 'show') c.toggleSelect(Number(tile.dataset.index));
+    });
   }
 
   /** One tile per fixture, laid out in stage order. */
   build() {
     const c = this.c;
     const doc = this.doc;
-    this.tiles = c.state.fixtures.map(() => {
+    this.tiles = c.state.fixtures.map((_, i) => {
       const lamp = el(doc, 'span', { class: 'lamp', 'aria-hidden': 'true' });
       const name = el(doc, 'span', { class: 'tile-name' });
       const level = el(doc, 'span', { class: 'tile-level mono' });
-      const root = el(doc, 'li', { class: 'tile' }, [lamp, name, level]);
+      const root = el(doc, 'li', { class: 'tile', dataset: { index: String(i) } }, [lamp, name, level]);
       return { root, lamp, name, level };
     });
     this.list.replaceChildren(...c.order.filter((i) => this.tiles[i]).map((i) => this.tiles[i].root));

@@ -128,7 +128,7 @@ export class NullView {
 
   // ---- rig tab and console ----
 
-  /** (Re)builds the setup cards for count fixtures, keeping the ones that exist. */
+  /** (Re)builds both cards of every fixture (count of them), keeping the ones that exist. */
   buildFixtureCards(count) {}
 
   /** Shows the room's sizes in the Setup boxes that do not have the keyboard focus. */
@@ -206,6 +206,27 @@ export class NullView {
 
   /** The GO/BACK capture buttons for the bound keys {go?, back?}. */
   renderCueKeys(keys) {}
+
+  // ---- the Programmer ----
+
+  /** Shows the Programmer's blocks (`selection`) or its strip of fixture cards (`each`). */
+  renderProgView(view) {}
+
+  /**
+   * Builds the Programmer's blocks: each {id, title?, value?, rows?, sliders?,
+   * picker?, tags?, note?, text?}; a control's id is what the page hands
+   * back to the panel's `act`.
+   */
+  buildProgrammer(model) {}
+
+  /** The read-back: {blocks: id → {lit, value}, controls: id → {mark, disabled, value, readout, hidden}}. */
+  syncProgrammer(state) {}
+
+  /** The change count in the Programmer's head and whether Clear shows: {text, canClear}. */
+  renderChangeCount(count) {}
+
+  /** The selection line above the stage and whether its Clear has anything to clear: {text, any}. */
+  renderSelectionLine(line) {}
 
   // ---- scene files ----
 
