@@ -13,6 +13,7 @@ import { RigView } from './view-rig.js';
 import { RoomView } from './view-room.js';
 import { SettingsView } from './view-settings.js';
 import { StageView } from './view-stage.js';
+import { RemoteView } from './view-remote.js';
 import { TopBarView } from './view-topbar.js';
 import { UpdatesView } from './view-updates.js';
 import { WelcomeView } from './view-welcome.js';
@@ -34,6 +35,7 @@ export class DomView extends NullView {
     this.console = new ConsoleView(doc);
     this.diag = new DiagnosticsView(doc);
     this.updates = new UpdatesView(doc);
+    this.remote = new RemoteView(doc);
     this.settings = new SettingsView(doc);
     this.welcome = new WelcomeView(doc);
     this.tab = null;
@@ -43,7 +45,7 @@ export class DomView extends NullView {
   bind(c) {
     const parts = [
       this.top, this.rail, this.layout, this.rig, this.room, this.stage, this.console, this.diag, this.updates,
-      this.settings, this.welcome,
+      this.remote, this.settings, this.welcome,
     ];
     for (const part of parts) part.bind(c);
     this.doc.addEventListener('keydown', (ev) => {
@@ -316,5 +318,35 @@ export class DomView extends NullView {
 
   renderUpdateChip(shown) {
     this.top.renderUpdateChip(shown);
+  }
+
+  // ---- remote control ----
+
+  showRemote(settings) {
+    this.remote.showRemote(settings);
+  }
+
+  renderRemoteSwitch(on) {
+    this.remote.renderRemoteSwitch(on);
+  }
+
+  renderRemotePin(pin) {
+    this.remote.renderRemotePin(pin);
+  }
+
+  renderRemotePort(port) {
+    this.remote.renderRemotePort(port);
+  }
+
+  renderRemoteInfo(info) {
+    this.remote.renderRemoteInfo(info);
+  }
+
+  renderRemoteClients(text) {
+    this.remote.renderRemoteClients(text);
+  }
+
+  renderRemoteMessage(msg) {
+    this.remote.renderRemoteMessage(msg);
   }
 }
