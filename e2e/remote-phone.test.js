@@ -90,6 +90,9 @@ test('a phone runs the show against the virtual bridge', async (t) => {
     await press(page, '#settings-btn');
     await press(page, '#settings-tab-remote');
     assert.equal(await page.$eval('#settings-remote .settings-section-title', (el) => el.textContent), 'Remote control');
+    const notes = await page.$$eval('#settings-remote > .settings-note', (els) => els.map((el) => el.textContent));
+    assert.equal(notes.length, 3);
+    assert.match(notes[2], /^It is plain HTTP on your local network, so use it on a network you trust\./);
     assert.equal(await page.$eval('#remote-on', (el) => el.checked), false);
     assert.equal(await page.$eval('#remote-info', (el) => el.hidden), true, 'no address while off');
 
@@ -117,7 +120,8 @@ test('a phone runs the show against the virtual bridge', async (t) => {
     const link = await page.$eval('#remote-url', (el) => ({ text: el.textContent, href: el.getAttribute('href') }));
     assert.match(link.text, new RegExp(`^http://\\d+\\.\\d+\\.\\d+\\.\\d+:${port}$`));
     assert.equal(link.href, link.text);
-    assert.equal(await page.$eval('#remote-qr', (el) => el.firstElementChild?.localName), 'svg');
+    assert.deepEqual(await page.$eval('#remote-qr', (el) => [el.firstElementChild?.localName, el.getAttribute('aria-label')]),
+      ['svg', 'QR code for the remote control address']);
     assert.equal(await clientsLine(), 'No phones connected');
     assert.ok((await logLines(page)).some((line) => line.endsWith(`Remote control on — ${link.text}.`)));
     pin = await page.$eval('#remote-pin', (el) => el.value);
@@ -228,26 +232,36 @@ test('a phone runs the show against the virtual bridge', async (t) => {
       window.__heldFor = null;
       let down = 0;
       button.addEventListener('pointerdown', () => { down = performance.now(); });
-      button.addEventListener('pointerup', () => { window.__heldFor = performance.now() - down; });
-    });
-    // Let go well before the end; a busy machine that kept the finger down
-    // longer than meant proves nothing, so that try is made again.
-    for (let attempt = 0; ; attempt++) {
-      await phone.clearSent();
-      const release = await phone.hold('#blackout');
-      await delay(300);
-      await release();
-      const heldFor = await phone.page.evaluate(() => window.__heldFor);
-      if (heldFor > 650 && attempt < 3) {
-        await delay(1000);
-        continue;
+      for (const type of ['pointerup', 'pointercancel']) {
+        button.addEventListener(type, () => { window.__heldFor = performance.now() - down; });
       }
-      assert.ok(heldFor <= 650, `held ${heldFor} ms`);
-      await delay(800);
-      assert.deepEqual(await phone.sent(), [], 'nothing was sent');
-      assert.equal(await phone.page.$eval('#blackout', (el) => el.classList.contains('is-holding')), false, 'the fill is cleared');
-      assert.equal(await desk(() => window.controller.player.active), true);
-      break;
+    });
+    const earlyLetGo = [
+      ['the finger lifts', (release) => release()],
+      ['the touch is cancelled', () => phone.cancelTouch()],
+    ];
+    for (const [how, letGo] of earlyLetGo) {
+      // Let go well before the end; a busy machine that kept the finger down
+      // longer than meant proves nothing, so that try is made again.
+      for (let attempt = 0; ; attempt++) {
+        await phone.clearSent();
+        const release = await phone.hold('#blackout');
+        await waitFor(() => phone.page.$eval('#blackout', (el) => el.classList.contains('is-holding')), { what: 'the fill' });
+        await delay(300);
+        await letGo(release);
+        const heldFor = await phone.page.evaluate(() => window.__heldFor);
+        if (heldFor > 650 && attempt < 3) {
+          await delay(1000);
+          continue;
+        }
+        assert.ok(heldFor <= 650, `${how}: held ${heldFor} ms`);
+        await delay(800);
+        assert.deepEqual(await phone.sent(), [], `${how}: nothing was sent`);
+        assert.equal(await phone.page.$eval('#blackout', (el) => el.classList.contains('is-holding')), false,
+          `${how}: the fill is cleared`);
+        assert.equal(await desk(() => window.controller.player.active), true, how);
+        break;
+      }
     }
 
     const release = await phone.hold('#blackout');
@@ -261,36 +275,59 @@ test('a phone runs the show against the virtual bridge', async (t) => {
     assert.equal(await desk(() => window.controller.state.fixtures.every((f) => f.dimmer === 0)), true);
   });
 
-  await t.test('a held flash lights the bar on the bridge, shows on the phone, and ends when the finger lifts', async () => {
+  await t.test('a held flash lights the bar on the bridge and shows on the phone', async () => {
     const release = await phone.hold('#flash');
     try {
       await waitFor(deskFlashing, { what: 'the desk to flash' });
       await waitFor(() => phone.page.$eval('#flash', (el) => el.classList.contains('is-lit')), { what: 'the lit button' });
-      await waitFor(async () => (await universe())[BAR.first - 1] === 255, { what: 'the bar to glow on the bridge' });
+      // After the blackout the bar is dark: at full glow the bridge carries what the desk
+      // works out for it (under the master the phone set), which is light.
+      await waitFor(async () => {
+        const { glow, want } = await desk(() => {
+          const c = window.controller;
+          return { glow: c._glow, want: c._channels(c.outOf(0)) };
+        });
+        const bar = (await universe()).slice(BAR.first - 1, BAR.first - 1 + BAR.count);
+        return glow === 1 && want[0] > 0 && bar.every((v, i) => v === want[i]);
+      }, { what: 'the bar to glow on the bridge' });
     } finally {
       await release();
     }
     await waitFor(async () => !(await deskFlashing()), { what: 'the flash to end' });
-    assert.deepEqual((await phone.sent()).filter((m) => m.cmd === 'flash').map((m) => [m.on, m.during]),
-      [[true, 'pointerdown'], [false, 'pointerup']]);
+    await waitFor(async () => !(await phone.page.$eval('#flash', (el) => el.classList.contains('is-lit'))),
+      { what: 'the button to go dark' });
   });
 
-  await t.test('switching to another app lets go of a held flash; the next press flashes again', async () => {
-    await phone.clearSent();
-    const release = await phone.hold('#flash');
-    await waitFor(deskFlashing, { what: 'the desk to flash' });
-    const back = await phone.toBackground();
-    try {
-      await waitFor(async () => !(await deskFlashing()), { what: 'the flash to be let go' });
-      assert.deepEqual((await phone.sent()).filter((m) => m.cmd === 'flash').map((m) => [m.on, m.during]),
-        [[true, 'pointerdown'], [false, 'visibilitychange']]);
-    } finally {
-      await back();
-      await release();
+  await t.test('a held flash ends on every way of letting go, and the next press flashes again', async () => {
+    // Each way is [what happens, how it happens, the event the release was sent from]; a way that
+    // leaves the finger on the glass resolves to the function that brings the page back. Every row
+    // starts with a press that must flash: a release that left the phone thinking it still
+    // flashed would send nothing there.
+    const ways = [
+      ['the finger lifts', (release) => release(), 'pointerup'],
+      ['the touch is cancelled', () => phone.cancelTouch(), 'pointercancel'],
+      ['another app comes to the front, the window losing the focus first', () => phone.toBackground({ blurFirst: true }), 'blur'],
+      ['the page goes to the background while still focused', () => phone.toBackground(), 'visibilitychange'],
+    ];
+    for (const [how, letGo, during] of ways) {
+      await phone.clearSent();
+      const release = await phone.hold('#flash');
+      let back = null;
+      try {
+        await waitFor(deskFlashing, { what: `${how}: the desk to flash` });
+        back = (await letGo(release)) ?? null;
+        await waitFor(async () => !(await deskFlashing()), { what: `${how}: the flash to be let go` });
+        assert.deepEqual((await phone.sent()).filter((m) => m.cmd === 'flash').map((m) => [m.on, m.during]),
+          [[true, 'pointerdown'], [false, during]], how);
+      } finally {
+        if (back) {
+          await back();
+          await release();
+        }
+      }
     }
-
     const again = await phone.hold('#flash');
-    await waitFor(deskFlashing, { what: 'a new press to flash' });
+    await waitFor(deskFlashing, { what: 'a last press to flash' });
     await again();
     await waitFor(async () => !(await deskFlashing()), { what: 'the flash to end' });
   });
@@ -310,6 +347,17 @@ test('a phone runs the show against the virtual bridge', async (t) => {
     await waitFor(async () => (await clientsLine()) === '1 phone connected', { what: 'the phone back' });
     await waitFor(async () => (await phone.page.$$('[data-scene]')).length > 0, { what: 'the scene list' });
     assert.equal(await phone.shown('#gate'), false);
+
+    // The token belongs to the address it was given at: the same phone at another address of
+    // the same server has none, and asks for the PIN.
+    const elsewhere = await phones.open(`http://localhost:${relay.port}/`, { context });
+    try {
+      assert.equal(await elsewhere.shown('#gate'), true);
+      assert.equal(await elsewhere.page.evaluate(() => localStorage.getItem('rvRemoteToken')), null);
+      assert.deepEqual(await elsewhere.sockets(), [], 'nothing is tried without a token');
+    } finally {
+      await elsewhere.page.close();
+    }
   });
 
   await t.test('a fog held by a Stream Deck is let go when it drops off', async () => {
@@ -326,7 +374,7 @@ test('a phone runs the show against the virtual bridge', async (t) => {
     await waitFor(async () => (await universe())[FOG_CH - 1] === 0, { what: 'fog off on the bridge' });
   });
 
-  await t.test('a dropped connection comes back by itself with its token', async () => {
+  await t.test('a dropped connection comes back by itself with its token, waiting longer after each failed try', async () => {
     const token = await phone.page.evaluate(() => localStorage.getItem('rvRemoteToken'));
     await phone.page.evaluate(() => {
       window.__gateShown = false;
@@ -334,13 +382,26 @@ test('a phone runs the show against the virtual bridge', async (t) => {
         if (!document.getElementById('gate').hidden) window.__gateShown = true;
       }).observe(document.getElementById('gate'), { attributes: true });
     });
+    // The server out of reach for three tries: each waits longer than the one before.
+    const opened = (await phone.sockets()).length;
+    relay.refuse(true);
     assert.ok(relay.cut() > 0);
     await waitFor(() => phone.shown('#banner'), { what: 'the reconnecting banner' });
     assert.equal(await phone.text('#banner'), 'Lost the connection — reconnecting…');
-    await waitFor(async () => !(await phone.shown('#banner')), { what: 'the phone to reconnect' });
+    await waitFor(() => relay.refused >= 3, { what: 'three tries', timeoutMs: 30000 });
+    relay.refuse(false);
+    await waitFor(async () => !(await phone.shown('#banner')), { what: 'the phone to reconnect', timeoutMs: 30000 });
     await waitFor(async () => (await clientsLine()) === '1 phone connected', { what: 'the desk to count it again' });
+    const waits = (await phone.sockets()).slice(opened).map((socket) => Math.round(socket.after));
+    assert.deepEqual(waits, [1000, 1600, 2560, 4096], 'the waits before each try');
     assert.equal(await phone.page.evaluate(() => window.__gateShown), false, 'the PIN was not asked for');
     assert.equal(await phone.page.evaluate(() => localStorage.getItem('rvRemoteToken')), token);
+
+    // Back in: the next drop starts again from the shortest wait.
+    assert.ok(relay.cut() > 0);
+    await waitFor(async () => (await phone.sockets()).length > opened + 4, { what: 'the next try' });
+    assert.equal(Math.round((await phone.sockets()).at(-1).after), 1000);
+    await waitFor(async () => !(await phone.shown('#banner')), { what: 'the phone to reconnect again' });
 
     await phone.tap('[data-scene="blue-wins"]');
     await waitFor(() => desk(() => window.controller.player.scene?.id === 'blue-wins'), { what: 'a command after it' });

@@ -18,13 +18,38 @@ import { delay } from './session.js';
 const CHROMIUM = process.env.CHROMIUM_BIN ?? '/usr/bin/chromium';
 const PHONE = { width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
 
-/** Installed before the page's own script: the page's sent messages, with the event being handled. */
+/**
+ * Installed before the page's own script: the page's sent messages, with the
+ * event being handled, and each socket it opens, with the delay of the timer
+ * that opened it (null when no timer did).
+ */
 function recordSends() {
   window.__sent = [];
+  window.__sockets = [];
   const send = WebSocket.prototype.send;
   WebSocket.prototype.send = function recorded(data) {
     window.__sent.push({ at: performance.now(), during: window.event?.type ?? null, data: JSON.parse(data) });
     return send.call(this, data);
+  };
+  let timerDelay = null;
+  const setTimer = window.setTimeout;
+  window.setTimeout = function timed(fn, ms, ...rest) {
+    if (typeof fn !== 'function') return setTimer(fn, ms, ...rest);
+    return setTimer((...args) => {
+      timerDelay = ms;
+      try {
+        return fn(...args);
+      } finally {
+        timerDelay = null;
+      }
+    }, ms, ...rest);
+  };
+  const Socket = WebSocket;
+  window.WebSocket = class RecordedSocket extends Socket {
+    constructor(...args) {
+      super(...args);
+      window.__sockets.push({ at: performance.now(), after: timerDelay });
+    }
   };
 }
 
@@ -32,6 +57,8 @@ export class PhonePage {
   constructor(page, context) {
     this.page = page;
     this.context = context;
+    /** The DevTools session every touch goes through, made at the first touch. */
+    this.cdp = null;
     /** Every URL the page asked for over HTTP(S), WebSockets apart. */
     this.requests = [];
     this.errors = [];
@@ -67,17 +94,41 @@ export class PhonePage {
     return { x: box.x + box.width / 2, y: box.y + box.height / 2, box };
   }
 
+  /**
+   * One touch event through the DevTools protocol, as the phone's screen
+   * sends it. Every touch goes through the one session of this page: the
+   * browser keeps the fingers that are down per session, so a cancel has to
+   * come on the session that put the finger down.
+   */
+  async touch(type, x, y) {
+    this.cdp ??= await this.page.createCDPSession();
+    const touchPoints = type === 'touchEnd' || type === 'touchCancel'
+      ? [] : [{ x: Math.round(x), y: Math.round(y), radiusX: 0.5, radiusY: 0.5, force: 0.5 }];
+    await this.cdp.send('Input.dispatchTouchEvent', { type, touchPoints });
+  }
+
   /** A finger's tap on an element. */
   async tap(selector) {
     const { x, y } = await this.centreOf(selector);
-    await this.page.touchscreen.tap(x, y);
+    await this.touch('touchStart', x, y);
+    await this.touch('touchEnd');
   }
 
   /** A finger put down on an element; resolves to the function that lifts it. */
   async hold(selector) {
     const { x, y } = await this.centreOf(selector);
-    await this.page.touchscreen.touchStart(x, y);
-    return () => this.page.touchscreen.touchEnd();
+    await this.touch('touchStart', x, y);
+    return () => this.touch('touchEnd');
+  }
+
+  /** The touch ends without a lift: the system took it (a call coming in, a gesture of the phone's own). */
+  cancelTouch() {
+    return this.touch('touchCancel');
+  }
+
+  /** The sockets the page opened, each {at, after}: after is the delay of the timer that opened it, or null. */
+  sockets() {
+    return this.page.evaluate(() => window.__sockets);
   }
 
   /** A finger drawn along a slider from one fraction of its width to another, in steps. */
@@ -85,9 +136,9 @@ export class PhonePage {
     const { box } = await this.centreOf(selector);
     const y = box.y + box.height / 2;
     const xAt = (f) => box.x + box.width * f;
-    await this.page.touchscreen.touchStart(xAt(from), y);
-    for (let i = 1; i <= steps; i++) await this.page.touchscreen.touchMove(xAt(from + ((to - from) * i) / steps), y);
-    await this.page.touchscreen.touchEnd();
+    await this.touch('touchStart', xAt(from), y);
+    for (let i = 1; i <= steps; i++) await this.touch('touchMove', xAt(from + ((to - from) * i) / steps), y);
+    await this.touch('touchEnd');
   }
 
   /** Typing on the phone's keyboard into a field. */
@@ -97,16 +148,19 @@ export class PhonePage {
   }
 
   /**
-   * Switches to another app: another tab comes to the front. The page is
-   * kept focused while that happens, so it goes to the background first and
-   * loses the focus only afterwards, as a phone's switch to another app does.
+   * Switches to another app: another tab comes to the front. By default the
+   * page is kept focused while that happens, so it goes to the background
+   * first and loses the focus only afterwards, as a phone's switch to another
+   * app does; with `blurFirst` the browser's own order holds, and the window
+   * loses the focus before the page is hidden. Resolves to the function that
+   * switches back.
    */
-  async toBackground() {
+  async toBackground({ blurFirst = false } = {}) {
     const cdp = await this.page.createCDPSession();
-    await cdp.send('Emulation.setFocusEmulationEnabled', { enabled: true });
+    if (!blurFirst) await cdp.send('Emulation.setFocusEmulationEnabled', { enabled: true });
     const other = await this.context.newPage();
     await other.bringToFront();
-    await cdp.send('Emulation.setFocusEmulationEnabled', { enabled: false });
+    if (!blurFirst) await cdp.send('Emulation.setFocusEmulationEnabled', { enabled: false });
     await cdp.detach();
     return async () => {
       await other.close();
@@ -118,8 +172,10 @@ export class PhonePage {
   /** The tab dies at once (the phone's browser killed, its battery gone): it says nothing more. */
   async crash() {
     const cdp = await this.page.createCDPSession();
-    // The target goes with the crash, so the call never answers.
-    await cdp.send('Page.crash').catch(() => {});
+    const crashed = new Promise((resolve) => this.page.once('error', resolve));
+    // The target goes with the crash, so the call never answers: the page's crash event is what is awaited.
+    cdp.send('Page.crash').catch(() => {});
+    await crashed;
   }
 }
 
