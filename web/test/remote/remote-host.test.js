@@ -341,6 +341,31 @@ test('a change reaches the phones within one publish period; an unchanged state 
   assert.equal(rig.remote.states.length, 2, 'forced, it goes out unchanged');
 });
 
+test('a publish the host fails is let be: the next change publishes again', async () => {
+  const cases = [
+    ['a refusal', () => Promise.reject(new Error('no server'))],
+    ['a throw', () => {
+      throw new Error('no bridge');
+    }],
+  ];
+  for (const [name, failing] of cases) {
+    const rig = await running();
+    const sent = [];
+    rig.remote.state = (json) => {
+      sent.push(JSON.parse(json));
+      return failing();
+    };
+    rig.c.setMaster(40);
+    rig.clock.advance(REMOTE_PUBLISH_MS);
+    await settle();
+    rig.c.setMaster(41);
+    rig.clock.advance(REMOTE_PUBLISH_MS);
+    await settle();
+    assert.deepEqual(sent.map((state) => state.master), [40, 41], name);
+    assert.equal(rig.host.running, true, name);
+  }
+});
+
 test('each phone command runs on the controller, is logged as the desk’s log says, and publishes', async () => {
   const cases = [
     {
