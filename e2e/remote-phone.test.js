@@ -19,7 +19,7 @@ import { startBridge } from './lib/bridge.js';
 import { press, typeInto } from './lib/input.js';
 import { connectThroughChooser, logLines, shellReady, waitForStatus } from './lib/link-steps.js';
 import { launchPhones } from './lib/phone-browser.js';
-import { startPhone } from './lib/phone.js';
+import { freeRemotePort, startPhone } from './lib/phone.js';
 import { delay, openSession, waitFor } from './lib/session.js';
 import { startRelay } from './lib/tcp-relay.js';
 
@@ -34,18 +34,6 @@ const FIVE = {
   section: 'general',
   cues: ['', 'Walk-in', '', '', ''].map((label, i) => ({ label, fade: 0, set: [{ target: 'all', dimmer: 40 * (i + 1) }] })),
 };
-
-/** A TCP port nobody listens on now, on every interface as the server listens. */
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = net.createServer();
-    server.on('error', reject);
-    server.listen(0, '0.0.0.0', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
 
 test('a phone runs the show against the virtual bridge', async (t) => {
   const session = await openSession(t);
@@ -111,7 +99,7 @@ test('a phone runs the show against the virtual bridge', async (t) => {
       await new Promise((resolve) => blocker.close(resolve));
     }
 
-    port = await freePort();
+    port = await freeRemotePort();
     await typeInto(page, '#remote-port', String(port));
     await press(page, '#remote-on');
     await waitForMessage('Remote control is on.');
