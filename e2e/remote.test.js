@@ -7,32 +7,20 @@
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { writeFile } from 'node:fs/promises';
-import net from 'node:net';
 import path from 'node:path';
 import { test } from 'node:test';
 import { promisify } from 'node:util';
 
-import { startPhone } from './lib/phone.js';
+import { freeRemotePort, startPhone } from './lib/phone.js';
 import { openSession, waitFor } from './lib/session.js';
 
 const PIN = '2468';
-
-async function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = net.createServer();
-    server.on('error', reject);
-    server.listen(0, '0.0.0.0', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
 
 test('a phone signs in, follows the published state and drives the page', async (t) => {
   const session = await openSession(t);
   const app = await session.startApp();
   const page = app.page;
-  const port = await freePort();
+  const port = await freeRemotePort();
 
   // What the page hears from the host through its `__rvRemote` hook, kept in
   // the page.

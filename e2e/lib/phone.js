@@ -8,12 +8,25 @@
 //   const reply = await phone.next((m) => m.type === 'authed');
 //   await phone.close();
 
+import net from 'node:net';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { waitFor } from './session.js';
 
 const CLIENT = path.join(path.dirname(fileURLToPath(import.meta.url)), 'phone-client.js');
+
+/** A TCP port nobody listens on now, on every interface, as the remote server listens. */
+export function freeRemotePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.on('error', reject);
+    server.listen(0, '0.0.0.0', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
 
 export class Phone {
   constructor(handle) {

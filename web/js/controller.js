@@ -60,12 +60,14 @@ export class MovingHeadController {
    * @param {((name: string, text: string) => Promise<string|null>)|null} [deps.saveFile] the desktop app's
    *   save dialog (resolves to the path written, or null when cancelled); null in a browser
    * @param {object|null} [deps.updater] the desktop app's updater (`__rvUpdater`); null in a browser
+   * @param {object|null} [deps.remoteHook] the desktop app's remote server (`__rvRemote`); null in a browser
    * @param {{edition: string, version: string}|null} [deps.edition] the edition record
    */
   constructor({
     store = localStore(), session = sessionStore(), view = new NullView(), time = realTime,
     serial = globalThis.navigator?.serial ?? null, saveFile = globalThis.__rvSaveFile ?? null,
-    updater = globalThis.__rvUpdater ?? null, edition = globalThis.RV_EDITION ?? null,
+    updater = globalThis.__rvUpdater ?? null, remoteHook = globalThis.__rvRemote ?? null,
+    edition = globalThis.RV_EDITION ?? null,
   } = {}) {
     this.store = store;
     this.session = session;
@@ -73,9 +75,12 @@ export class MovingHeadController {
     this.time = time;
     this.saveFile = saveFile;
     this.updater = updater;
+    this.remoteHook = remoteHook;
     this.edition = edition;
     /** The Updates section's logic, once mounted with an updater. */
     this.updates = null;
+    /** Remote control (RemoteHost), once mounted with the host's remote server. */
+    this.remote = null;
 
     // The command log and its counters come first: every later step may log.
     this.logs = [];
@@ -141,9 +146,10 @@ export class MovingHeadController {
 // Each area adds its methods; defineProperties (not Object.assign) so that
 // getters such as `frameEnd` and `configured` stay getters.
 for (const area of [
-  patchMethods, stateMethods, lookMethods, roomMethods, aimMethods, outputMethods, readMethods, logMethods, shellMethods,
-  linkMethods, diagMethods, namesMethods, libraryMethods, playbackMethods, liveEffectMethods, machineMethods,
-  desktopMethods, configMethods, saveMethods, settingsMethods, scenesTabMethods, keyMethods, programmerMethods,
+  patchMethods, stateMethods, lookMethods, roomMethods, aimMethods, outputMethods, readMethods, logMethods,
+  shellMethods, linkMethods, diagMethods, namesMethods, libraryMethods, playbackMethods, liveEffectMethods,
+  machineMethods, desktopMethods, configMethods, saveMethods, settingsMethods, scenesTabMethods, keyMethods,
+  programmerMethods,
 ]) {
   Object.defineProperties(MovingHeadController.prototype, Object.getOwnPropertyDescriptors(area));
 }

@@ -19,6 +19,7 @@ import { SettingsView } from './view-settings.js';
 import { ScenesView } from './view-scenes.js';
 import { wireShowKeys } from './view-keys.js';
 import { StageView } from './view-stage.js';
+import { RemoteView } from './view-remote.js';
 import { TopBarView } from './view-topbar.js';
 import { UpdatesView } from './view-updates.js';
 import { WelcomeView } from './view-welcome.js';
@@ -43,6 +44,7 @@ export class DomView extends NullView {
     this.console = new ConsoleView(doc);
     this.diag = new DiagnosticsView(doc);
     this.updates = new UpdatesView(doc);
+    this.remote = new RemoteView(doc);
     this.settings = new SettingsView(doc);
     this.welcome = new WelcomeView(doc);
     this.tab = null;
@@ -56,7 +58,7 @@ export class DomView extends NullView {
   bind(c) {
     const parts = [
       this.top, this.rail, this.layout, this.scenes, this.rig, this.room, this.stage, this.prog, this.strip,
-      this.console, this.diag, this.updates, this.settings, this.welcome,
+      this.console, this.diag, this.updates, this.remote, this.settings, this.welcome,
     ];
     for (const part of parts) part.bind(c);
     wireShowKeys(this.doc.defaultView, c);
@@ -386,5 +388,35 @@ export class DomView extends NullView {
 
   renderUpdateChip(shown) {
     this.top.renderUpdateChip(shown);
+  }
+
+  // ---- remote control ----
+
+  showRemote(settings) {
+    this.remote.showRemote(settings);
+  }
+
+  renderRemoteSwitch(on) {
+    this.remote.renderRemoteSwitch(on);
+  }
+
+  renderRemotePin(pin) {
+    this.remote.renderRemotePin(pin);
+  }
+
+  renderRemotePort(port) {
+    this.remote.renderRemotePort(port);
+  }
+
+  renderRemoteInfo(info) {
+    this.remote.renderRemoteInfo(info);
+  }
+
+  renderRemoteClients(text) {
+    this.remote.renderRemoteClients(text);
+  }
+
+  renderRemoteMessage(msg) {
+    this.remote.renderRemoteMessage(msg);
   }
 }

@@ -267,4 +267,27 @@ export class NullView {
 
   /** The top bar's "Update available" chip. */
   renderUpdateChip(shown) {}
+
+  // ---- remote control (desktop app) ----
+
+  /** Shows the Remote control section with its switch, port and PIN ({on, port, pin}). */
+  showRemote(settings) {}
+
+  /** Ticks or unticks "Allow remote control". */
+  renderRemoteSwitch(on) {}
+
+  /** Puts a PIN in the PIN field. */
+  renderRemotePin(pin) {}
+
+  /** Puts a port in the Port field. */
+  renderRemotePort(port) {}
+
+  /** The address block: shown or hidden, the address (a link) and the QR code's SVG text. */
+  renderRemoteInfo({ shown, url, qr }) {}
+
+  /** The connected phones line. */
+  renderRemoteClients(text) {}
+
+  /** The Remote control message line {text, kind: 'error'|'success'|''}. */
+  renderRemoteMessage(msg) {}
 }
