@@ -58,6 +58,8 @@ export class FtcLiveLink {
     this._nextId = 1;
     this._seen = new Set();
     this._stopAt = -Infinity;
+    // The latest match start scheduled (server clock).
+    this._startAt = -Infinity;
     this._periods = new Set();
     this._reveal = null;
     // Commands that came before this connection's first clock reading.
@@ -487,7 +489,11 @@ export class FtcLiveLink {
    */
   _schedule(command, news, name, arrived) {
     const hasTs = finite(command.ts);
-    if (!news && (!hasTs || command.ts <= this._stopAt)) return;
+    // The history is not in time order: an abort may come before the start it
+    // stopped, and an older match's start after a newer one's, which must not
+    // take the newer match's place.
+    if (!news && (!hasTs || command.ts <= this._stopAt || command.ts <= this._startAt)) return;
+    if (hasTs) this._startAt = Math.max(this._startAt, command.ts);
     this._cancelPeriods();
     this._cancelReveal();
     // A start with no time of its own is taken as starting when it came.

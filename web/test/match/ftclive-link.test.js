@@ -182,6 +182,17 @@ test('history waits for the clock reply only so long, then goes by the best read
   assert.deepEqual(fired.map(({ id, at: t }) => [id, t - at]), [['midmatch', 51000], ['endgame', 91000], ['end', 111000]]);
 });
 
+test('history out of time order: an older match’s start does not take the place of the newer one', () => {
+  const { net, clock, fired, server } = connected();
+  const joined = clock.now();
+  net.socket.frame(command('START_MATCH', server() - 40_000, { init: true, index: 9 }));
+  net.socket.frame(command('START_MATCH', server() - 400_000, { init: true, index: 2 }));
+  clock.advance(200_000);
+  assert.deepEqual(fired.map(({ id, at }) => [id, at - joined]), [
+    ['teleop', 1000], ['midmatch', 61000], ['endgame', 101000], ['end', 121000],
+  ]);
+});
+
 test('aborts: history stops a start it follows in time; news cancels what is pending', () => {
   const { net, clock, fired, server, status } = connected();
   // The repeat on connecting is not in time order.

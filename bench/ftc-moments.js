@@ -1,0 +1,112 @@
+// The match moments' accuracy: the real app follows a fake FTC Live server
+// whose clock is set a random amount off for each match (and the program
+// restarted, so the app must read the new clock), with every frame it sends
+// held up by a random network delay. Each moment of a match is bound to a
+// scene that puts its own level on the rig; the error is the time that level
+// reached the virtual bridge minus the moment's true time. Prints figures;
+// passes or fails nothing.
+//
+//   node bench/ftc-moments.js [--matches N] [--jitter MS]
+
+import { parseArgs } from 'node:util';
+
+import { startBridge } from '../e2e/lib/bridge.js';
+import { startFakeFtcLive } from '../e2e/lib/ftc-live-server.js';
+import { connectThroughChooser, shellReady, waitForStatus } from '../e2e/lib/link-steps.js';
+import { createSession, delay, waitFor } from '../e2e/lib/session.js';
+
+const { values: options } = parseArgs({
+  options: { matches: { type: 'string', default: '20' }, jitter: { type: 'string', default: '30' } },
+});
+const matches = Number(options.matches);
+const jitter = Number(options.jitter);
+
+const EVENT = 'bench1';
+const TIMING = {
+  countdown: 'PT1S', auto: 'PT3S', transition: 'PT4S', teleop: 'PT6S', midmatchWarning: 'PT4S', endgameWarning: 'PT2S',
+};
+const MOMENTS = [
+  ['countdown', 0], ['start', 1000], ['autoEnd', 4000], ['teleop321', 5000], ['controllers', 6000], ['teleop', 8000],
+  ['midmatch', 10000], ['endgame', 12000], ['end', 14000],
+].map(([id, at], k) => ({ id, at, dimmer: 20 + 25 * k }));
+const DIMMER_CHANNEL = 6;
+
+const monoMs = () => Number(process.hrtime.bigint()) / 1e6;
+
+function percentile(sorted, p) {
+  const i = Math.min(sorted.length - 1, Math.max(0, Math.ceil((p / 100) * sorted.length) - 1));
+  return sorted[i];
+}
+
+function dimmerChanges(applied) {
+  const out = [];
+  for (const a of applied) {
+    if (!Array.isArray(a.values) || typeof a.start !== 'number') continue;
+    const k = DIMMER_CHANNEL - a.start;
+    if (k < 0 || k >= a.values.length) continue;
+    if (out.at(-1)?.value !== a.values[k]) out.push({ t: a.t, value: a.values[k] });
+  }
+  return out;
+}
+
+const session = await createSession();
+const ftc = await startFakeFtcLive({ events: [EVENT] });
+try {
+  const bridge = await startBridge(session);
+  const app = await session.startApp();
+  const { page } = app;
+  await shellReady(page);
+  await connectThroughChooser(page);
+  await waitForStatus(page, 'Connected');
+  await page.evaluate(async (moments, host, event) => {
+    const c = window.controller;
+    const { readScene } = await import('/js/show/scene-file.js');
+    // A dark look between matches, so every moment's level is a change.
+    c.saveScene(readScene({ id: 'dark', name: 'Dark', cues: [{ fade: 0, set: [{ target: 'all', dimmer: 0 }] }] }, []));
+    for (const m of moments) {
+      c.saveScene(readScene({ id: `m-${m.id}`, name: m.id, cues: [{ fade: 0, set: [{ target: 'all', dimmer: m.dimmer }] }] }, []));
+      c.ftclive.triggers.setTrigger(m.id, `scene:m-${m.id}`);
+    }
+    c.ftclive.setHost(host);
+    c.ftclive.setEvent(event);
+    c.ftclive.start();
+  }, MOMENTS, ftc.host, EVENT);
+  const watch = await bridge.watch();
+  ftc.jitterMs = jitter;
+
+  const errors = [];
+  for (let n = 0; n < matches; n++) {
+    await page.evaluate(() => window.controller.playScene('dark'));
+    // A new clock on the scoring computer, up to ten minutes either way.
+    ftc.offsetMs = Math.round((Math.random() * 2 - 1) * 600_000);
+    await ftc.restart();
+    await waitFor(() => ftc.feeds(EVENT).length === 1, { what: 'the app to reconnect', timeoutMs: 30000 });
+    // A few keep-alive rounds of clock readings, as at an event between matches.
+    await delay(1500 + Math.random() * 2000);
+    ftc.send(EVENT, { type: 'MATCH_TIMING', params: { matchTiming: TIMING } });
+    const since = monoMs();
+    const wall = Date.now();
+    const { ts } = ftc.send(EVENT, { type: 'START_MATCH', params: { matchName: `Q${n + 1}` } });
+    const offset = ftc.offsetMs;
+    const trueMono = (at) => ts + at - offset - wall + since;
+    await waitFor(() => dimmerChanges(watch.applied.filter((a) => a.t > since)).some((c) => c.value === MOMENTS.at(-1).dimmer), {
+      timeoutMs: 40000, what: 'the buzzer',
+    });
+    const changes = dimmerChanges(watch.applied.filter((a) => a.t > since));
+    for (const m of MOMENTS) {
+      const hit = changes.find((c) => c.value === m.dimmer);
+      if (hit) errors.push(hit.t - trueMono(m.at));
+      else console.log(`match ${n + 1}: ${m.id} never reached the bridge`);
+    }
+  }
+  watch.stop();
+
+  const sorted = errors.map(Math.abs).sort((a, b) => a - b);
+  const signed = [...errors].sort((a, b) => a - b);
+  console.log(`FTC Live moments: ${matches} matches, ${errors.length} moments, server clock ±10 min, network delay 0-${jitter} ms`);
+  console.log(`  |error| p50 ${percentile(sorted, 50).toFixed(1)} ms   p99 ${percentile(sorted, 99).toFixed(1)} ms   max ${sorted.at(-1).toFixed(1)} ms`);
+  console.log(`  signed  p1 ${percentile(signed, 1).toFixed(1)} ms   p50 ${percentile(signed, 50).toFixed(1)} ms   p99 ${percentile(signed, 99).toFixed(1)} ms`);
+} finally {
+  await ftc.close();
+  await session.close();
+}
