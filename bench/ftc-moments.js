@@ -11,6 +11,7 @@
 import { parseArgs } from 'node:util';
 
 import { startBridge } from '../e2e/lib/bridge.js';
+import { SHORT_MOMENTS as MOMENTS, SHORT_TIMING, bindMomentScenes, dimmerChanges, monoMs } from '../e2e/lib/ftc-match.js';
 import { startFakeFtcLive } from '../e2e/lib/ftc-live-server.js';
 import { connectThroughChooser, shellReady, waitForStatus } from '../e2e/lib/link-steps.js';
 import { createSession, delay, waitFor } from '../e2e/lib/session.js';
@@ -22,31 +23,10 @@ const matches = Number(options.matches);
 const jitter = Number(options.jitter);
 
 const EVENT = 'bench1';
-const TIMING = {
-  countdown: 'PT1S', auto: 'PT3S', transition: 'PT4S', teleop: 'PT6S', midmatchWarning: 'PT4S', endgameWarning: 'PT2S',
-};
-const MOMENTS = [
-  ['countdown', 0], ['start', 1000], ['autoEnd', 4000], ['teleop321', 5000], ['controllers', 6000], ['teleop', 8000],
-  ['midmatch', 10000], ['endgame', 12000], ['end', 14000],
-].map(([id, at], k) => ({ id, at, dimmer: 20 + 25 * k }));
-const DIMMER_CHANNEL = 6;
-
-const monoMs = () => Number(process.hrtime.bigint()) / 1e6;
 
 function percentile(sorted, p) {
   const i = Math.min(sorted.length - 1, Math.max(0, Math.ceil((p / 100) * sorted.length) - 1));
   return sorted[i];
-}
-
-function dimmerChanges(applied) {
-  const out = [];
-  for (const a of applied) {
-    if (!Array.isArray(a.values) || typeof a.start !== 'number') continue;
-    const k = DIMMER_CHANNEL - a.start;
-    if (k < 0 || k >= a.values.length) continue;
-    if (out.at(-1)?.value !== a.values[k]) out.push({ t: a.t, value: a.values[k] });
-  }
-  return out;
 }
 
 const session = await createSession();
@@ -58,15 +38,11 @@ try {
   await shellReady(page);
   await connectThroughChooser(page);
   await waitForStatus(page, 'Connected');
+  // A dark look between matches, so every moment's level is a change.
+  await bindMomentScenes(page, [...MOMENTS, { id: 'dark', dimmer: 0 }]);
   await page.evaluate(async (moments, host, event) => {
     const c = window.controller;
-    const { readScene } = await import('/js/show/scene-file.js');
-    // A dark look between matches, so every moment's level is a change.
-    c.saveScene(readScene({ id: 'dark', name: 'Dark', cues: [{ fade: 0, set: [{ target: 'all', dimmer: 0 }] }] }, []));
-    for (const m of moments) {
-      c.saveScene(readScene({ id: `m-${m.id}`, name: m.id, cues: [{ fade: 0, set: [{ target: 'all', dimmer: m.dimmer }] }] }, []));
-      c.ftclive.triggers.setTrigger(m.id, `scene:m-${m.id}`);
-    }
+    for (const m of moments) c.ftclive.triggers.setTrigger(m.id, `scene:m-${m.id}`);
     c.ftclive.setHost(host);
     c.ftclive.setEvent(event);
     c.ftclive.start();
@@ -76,14 +52,14 @@ try {
 
   const errors = [];
   for (let n = 0; n < matches; n++) {
-    await page.evaluate(() => window.controller.playScene('dark'));
+    await page.evaluate(() => window.controller.playScene('m-dark'));
     // A new clock on the scoring computer, up to ten minutes either way.
     ftc.offsetMs = Math.round((Math.random() * 2 - 1) * 600_000);
     await ftc.restart();
     await waitFor(() => ftc.feeds(EVENT).length === 1, { what: 'the app to reconnect', timeoutMs: 30000 });
     // A few keep-alive rounds of clock readings, as at an event between matches.
     await delay(1500 + Math.random() * 2000);
-    ftc.send(EVENT, { type: 'MATCH_TIMING', params: { matchTiming: TIMING } });
+    ftc.send(EVENT, { type: 'MATCH_TIMING', params: { matchTiming: SHORT_TIMING } });
     const since = monoMs();
     const wall = Date.now();
     const { ts } = ftc.send(EVENT, { type: 'START_MATCH', params: { matchName: `Q${n + 1}` } });

@@ -9,6 +9,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import { startBridge } from './lib/bridge.js';
+import { SHORT_MOMENTS, SHORT_TIMING, bindMomentScenes, dimmerChanges, monoMs } from './lib/ftc-match.js';
 import { startFakeFtcLive } from './lib/ftc-live-server.js';
 import { press, typeInto } from './lib/input.js';
 import { connectThroughChooser, shellReady, waitForLog, waitForStatus } from './lib/link-steps.js';
@@ -17,36 +18,12 @@ import { delay, openSession, waitFor } from './lib/session.js';
 const EVENT = 'uspac1';
 // The scoring computer's clock is five minutes ahead of ours.
 const AHEAD = 5 * 60_000;
-// A short match, so the test is too: countdown 1 s, auto 3 s, transition 4 s, teleop 6 s.
-const TIMING = {
-  countdown: 'PT1S', auto: 'PT3S', transition: 'PT4S', teleop: 'PT6S', midmatchWarning: 'PT4S', endgameWarning: 'PT2S',
-};
-// Each moment with its time after START_MATCH, and the head dimmer its scene sets.
-const MOMENTS = [
-  ['countdown', 0], ['start', 1000], ['autoEnd', 4000], ['teleop321', 5000], ['controllers', 6000], ['teleop', 8000],
-  ['midmatch', 10000], ['endgame', 12000], ['end', 14000],
-].map(([id, at], k) => ({ id, at, dimmer: 20 + 25 * k }));
-// The first head's dimmer channel.
-const DIMMER_CHANNEL = 6;
+const MOMENTS = SHORT_MOMENTS;
 // How far from its time a moment's look may reach the bridge here. Far less
 // than the second between moments and the minutes of the clock offset, so a
 // wrong offset, a missed period or a held history shows; the accuracy itself
 // is measured by bench/ftc-moments.js.
 const TOLERANCE_MS = 400;
-
-const monoMs = () => Number(process.hrtime.bigint()) / 1e6;
-
-/** The first head's dimmer on the bridge each time it changed: [{t, value}] (the bridge's monotonic ms). */
-function dimmerChanges(applied) {
-  const out = [];
-  for (const a of applied) {
-    if (!Array.isArray(a.values) || typeof a.start !== 'number') continue;
-    const k = DIMMER_CHANNEL - a.start;
-    if (k < 0 || k >= a.values.length) continue;
-    if (out.at(-1)?.value !== a.values[k]) out.push({ t: a.t, value: a.values[k] });
-  }
-  return out;
-}
 
 test('a match on the scoring server drives the rig at every moment', async (t) => {
   const session = await openSession(t);
@@ -72,17 +49,7 @@ test('a match on the scoring server drives the rig at every moment', async (t) =
     return (ts) => ts - AHEAD - wall + mono;
   })();
 
-  // One scene per moment, each putting every head at its own dimmer at once.
-  await page.evaluate(async (moments) => {
-    const { readScene } = await import('/js/show/scene-file.js');
-    for (const m of moments) {
-      const notes = [];
-      const scene = readScene({
-        id: `m-${m.id}`, name: `At ${m.id}`, section: 'general', cues: [{ fade: 0, set: [{ target: 'all', dimmer: m.dimmer }] }],
-      }, notes);
-      window.controller.saveScene(scene);
-    }
-  }, MOMENTS);
+  await bindMomentScenes(page, MOMENTS);
 
   await t.test('the section finds the server’s events through its address, as typed', async () => {
     await press(page, '#settings-btn');
@@ -135,7 +102,7 @@ test('a match on the scoring server drives the rig at every moment', async (t) =
   };
 
   await t.test('a whole match: every moment’s scene reaches the bridge at its time on the server’s clock', async () => {
-    ftc.send(EVENT, { type: 'MATCH_TIMING', params: { matchTiming: TIMING } });
+    ftc.send(EVENT, { type: 'MATCH_TIMING', params: { matchTiming: SHORT_TIMING } });
     ftc.send(EVENT, { type: 'SHOW_MATCH', params: { matchName: 'Q1', number: 1 } });
     await waitStatus(/Last: Q1 on screen\.$/, 'the match on screen');
     const since = monoMs() - 1;
