@@ -560,6 +560,11 @@ export class FtcLiveLink {
 
   _drawStatus() {
     const { host, event } = this.settings;
+    // Switched on with the address or the event cleared: the socket is closed and none opens until it is given.
+    if (this.active && (!host || !event)) {
+      this.view.renderFtcStatus({ text: host ? R.NO_EVENT : R.NO_HOST, kind: 'amber' });
+      return;
+    }
     this.view.renderFtcStatus(R.statusLine(this.status, host, event, this.last));
   }
 

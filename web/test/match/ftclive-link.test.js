@@ -395,11 +395,16 @@ test('the event list: one event is chosen for you, and every failure is said', a
 });
 
 test('changing the event while connected reconnects to it; clearing it closes the socket and opens no other', () => {
-  const { link, net } = connected();
+  const { link, net, view } = connected();
   link.setEvent(' USPAC2 ');
   assert.equal(net.sockets.length, 2);
   assert.equal(net.socket.url, 'ws://10.0.0.5/stream/display/command/?code=uspac2');
   link.setEvent('');
   assert.equal(net.socket.closedByPage, true);
   assert.equal(net.sockets.length, 2);
+  assert.deepEqual(view.last('renderFtcStatus'), [{
+    text: 'Choose the event first (Refresh lists the ones on the server).', kind: 'amber',
+  }]);
+  link.setEvent('uspac3');
+  assert.equal(net.sockets.length, 3);
 });
