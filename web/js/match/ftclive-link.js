@@ -49,6 +49,8 @@ export class FtcLiveLink {
     this._ws = null;
     this._opened = false;
     this._heardCommand = false;
+    // The event list was asked for on the last close, which found no such event.
+    this._noEventAsked = false;
     this._lastHeard = 0;
     this._delay = R.FTC_RECONNECT_MIN_MS;
     this._retry = null;
@@ -125,6 +127,7 @@ export class FtcLiveLink {
     if (typeof this.net?.WebSocket !== 'function') return refuse(R.NO_CLIENT);
     if (this.active) return true;
     this.active = true;
+    this._noEventAsked = false;
     this._delay = R.FTC_RECONNECT_MIN_MS;
     this.view.renderFtcSwitch(true);
     this._say('', '');
@@ -273,9 +276,12 @@ export class FtcLiveLink {
     this._ws = null;
     this._stopKeepAlive();
     this._dropHeld();
-    // The server accepts the socket and closes it at once when it has no such event.
+    // The server accepts the socket and closes it at once when it has no such
+    // event. Its event list is asked for once on finding that, not on every
+    // retry: the server allows apps only a few requests a minute, all told.
+    if (noEvent && !this._noEventAsked) this.loadEvents(false);
+    this._noEventAsked = noEvent;
     this._setStatus(noEvent ? 'noEvent' : 'error');
-    if (noEvent) this.loadEvents(false);
     this._retryLater();
   }
 
@@ -298,6 +304,7 @@ export class FtcLiveLink {
 
   /** Closes the socket without counting it as a drop, and opens again at once. */
   _reconnect() {
+    this._noEventAsked = false;
     this._closeSocket();
     this._delay = R.FTC_RECONNECT_MIN_MS;
     this._open();

@@ -288,6 +288,11 @@ test('a server with no such event: accepted then closed at once, the event list 
   clock.advance(1000);
   assert.equal(net.sockets.length, 2);
   assert.equal(status(), 'Connecting to 10.0.0.5…');
+  // Retrying into the same answer does not ask for the list again: the server rations requests.
+  net.socket.accept();
+  net.socket.drop();
+  assert.equal(status(), 'FTC Live at 10.0.0.5 has no event “USPAC1”.');
+  assert.equal(net.fetches.length, asked + 1);
 });
 
 test('failures retry after 1, 2, 4, 8, 10, 10 s, and a connection that opens starts again from 1 s', () => {
