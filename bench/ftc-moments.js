@@ -11,7 +11,9 @@
 import { parseArgs } from 'node:util';
 
 import { startBridge } from '../e2e/lib/bridge.js';
-import { SHORT_MOMENTS as MOMENTS, SHORT_TIMING, bindMomentScenes, dimmerChanges, monoMs } from '../e2e/lib/ftc-match.js';
+import {
+  SHORT_MOMENTS as MOMENTS, SHORT_TIMING, bindMomentScenes, dimmerChanges, momentScene, monoMs,
+} from '../e2e/lib/ftc-match.js';
 import { startFakeFtcLive } from '../e2e/lib/ftc-live-server.js';
 import { connectThroughChooser, shellReady, waitForStatus } from '../e2e/lib/link-steps.js';
 import { createSession, delay, waitFor } from '../e2e/lib/session.js';
@@ -42,17 +44,17 @@ try {
   await bindMomentScenes(page, [...MOMENTS, { id: 'dark', dimmer: 0 }]);
   await page.evaluate(async (moments, host, event) => {
     const c = window.controller;
-    for (const m of moments) c.ftclive.triggers.setTrigger(m.id, `scene:m-${m.id}`);
+    for (const m of moments) c.ftclive.triggers.setTrigger(m.id, `scene:${m.scene}`);
     c.ftclive.setHost(host);
     c.ftclive.setEvent(event);
     c.ftclive.start();
-  }, MOMENTS, ftc.host, EVENT);
+  }, MOMENTS.map((m) => ({ id: m.id, scene: momentScene(m) })), ftc.host, EVENT);
   const watch = await bridge.watch();
   ftc.jitterMs = jitter;
 
   const errors = [];
   for (let n = 0; n < matches; n++) {
-    await page.evaluate(() => window.controller.playScene('m-dark'));
+    await page.evaluate((id) => window.controller.playScene(id), momentScene({ id: 'dark' }));
     // A new clock on the scoring computer, up to ten minutes either way.
     ftc.offsetMs = Math.round((Math.random() * 2 - 1) * 600_000);
     await ftc.restart();
@@ -65,10 +67,10 @@ try {
     const { ts } = ftc.send(EVENT, { type: 'START_MATCH', params: { matchName: `Q${n + 1}` } });
     const offset = ftc.offsetMs;
     const trueMono = (at) => ts + at - offset - wall + since;
-    await waitFor(() => dimmerChanges(watch.applied.filter((a) => a.t > since)).some((c) => c.value === MOMENTS.at(-1).dimmer), {
+    await waitFor(() => dimmerChanges(watch.applied).some((c) => c.t > since && c.value === MOMENTS.at(-1).dimmer), {
       timeoutMs: 40000, what: 'the buzzer',
     });
-    const changes = dimmerChanges(watch.applied.filter((a) => a.t > since));
+    const changes = dimmerChanges(watch.applied).filter((c) => c.t > since);
     for (const m of MOMENTS) {
       const hit = changes.find((c) => c.value === m.dimmer);
       if (hit) errors.push(hit.t - trueMono(m.at));

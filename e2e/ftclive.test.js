@@ -9,7 +9,9 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import { startBridge } from './lib/bridge.js';
-import { SHORT_MOMENTS, SHORT_TIMING, bindMomentScenes, dimmerChanges, monoMs } from './lib/ftc-match.js';
+import {
+  SHORT_MOMENTS, SHORT_TIMING, bindMomentScenes, dimmerChanges, momentScene, monoMs,
+} from './lib/ftc-match.js';
 import { startFakeFtcLive } from './lib/ftc-live-server.js';
 import { press, typeInto } from './lib/input.js';
 import { connectThroughChooser, shellReady, waitForLog, waitForStatus } from './lib/link-steps.js';
@@ -76,9 +78,9 @@ test('a match on the scoring server drives the rig at every moment', async (t) =
   });
 
   await t.test('each moment’s scene is bound in the trigger list, and Test plays one now', async () => {
-    for (const m of MOMENTS) await page.select(`select[data-trigger="${m.id}"]`, `scene:m-${m.id}`);
+    for (const m of MOMENTS) await page.select(`select[data-trigger="${m.id}"]`, `scene:${momentScene(m)}`);
     const saved = await page.evaluate(() => window.controller.ftclive.settings.triggers);
-    assert.deepEqual(saved, Object.fromEntries(MOMENTS.map((m) => [m.id, `scene:m-${m.id}`])));
+    assert.deepEqual(saved, Object.fromEntries(MOMENTS.map((m) => [m.id, `scene:${momentScene(m)}`])));
     assert.equal(await page.$eval('[data-trigger-row="end"] .ftc-trigger-label', (el) => el.classList.contains('is-bound')), true);
 
     await press(page, '[data-test-trigger="end"]');
@@ -91,7 +93,7 @@ test('a match on the scoring server drives the rig at every moment', async (t) =
 
   /** Checks that each moment from `from` on reached the bridge in order, each near its time. */
   const checkMoments = (start, from, since) => {
-    const changes = dimmerChanges(watch.applied.filter((a) => a.t >= since));
+    const changes = dimmerChanges(watch.applied).filter((c) => c.t >= since);
     const want = MOMENTS.slice(from);
     const got = want.map((m) => changes.find((c) => c.value === m.dimmer));
     const late = want.map((m, k) => (got[k] ? Math.round(got[k].t - serverToMono(start + m.at)) : null));

@@ -19,7 +19,11 @@ const DIMMER_CHANNEL = 6;
 /** The bridge's clock (CLOCK_MONOTONIC ms), read in this process. */
 export const monoMs = () => Number(process.hrtime.bigint()) / 1e6;
 
-/** The first head's dimmer on the bridge each time it changed: [{t, value}], from the bridge's watch stream. */
+/**
+ * The first head's dimmer on the bridge each time it changed: [{t, value}],
+ * from the bridge's watch stream (all of it: a line that repeats the value
+ * it holds is no change).
+ */
 export function dimmerChanges(applied) {
   const out = [];
   for (const a of applied) {
@@ -31,6 +35,9 @@ export function dimmerChanges(applied) {
   return out;
 }
 
+/** The id of a moment's scene (scene ids are lower case). */
+export const momentScene = (m) => `m-${m.id.toLowerCase()}`;
+
 /** Page script: one scene per moment, each putting every head at its level at once, and bound to it. */
 export async function bindMomentScenes(page, moments) {
   await page.evaluate(async (list) => {
@@ -39,8 +46,8 @@ export async function bindMomentScenes(page, moments) {
     for (const m of list) {
       const notes = [];
       c.saveScene(readScene({
-        id: `m-${m.id}`, name: `At ${m.id}`, section: 'general', cues: [{ fade: 0, set: [{ target: 'all', dimmer: m.dimmer }] }],
+        id: m.scene, name: `At ${m.id}`, section: 'general', cues: [{ fade: 0, set: [{ target: 'all', dimmer: m.dimmer }] }],
       }, notes));
     }
-  }, moments);
+  }, moments.map((m) => ({ ...m, scene: momentScene(m) })));
 }
