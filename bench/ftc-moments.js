@@ -45,6 +45,14 @@ try {
   await page.evaluate(async (moments, host, event) => {
     const c = window.controller;
     for (const m of moments) c.ftclive.triggers.setTrigger(m.id, `scene:${m.scene}`);
+    // When each moment fired in the page, for the page's share of the error.
+    const triggers = c.ftclive.triggers;
+    const fire = triggers.fire.bind(triggers);
+    window.__fired = [];
+    triggers.fire = (id, options) => {
+      window.__fired.push({ id, at: performance.now() });
+      return fire(id, options);
+    };
     c.ftclive.setHost(host);
     c.ftclive.setEvent(event);
     c.ftclive.start();
@@ -53,6 +61,8 @@ try {
   ftc.jitterMs = jitter;
 
   const errors = [];
+  const pageErrors = [];
+  const clockErrors = [];
   for (let n = 0; n < matches; n++) {
     await page.evaluate((id) => window.controller.playScene(id), momentScene({ id: 'dark' }));
     // A new clock on the scoring computer, up to ten minutes either way.
@@ -76,14 +86,31 @@ try {
       if (hit) errors.push(hit.t - trueMono(m.at));
       else console.log(`match ${n + 1}: ${m.id} never reached the bridge`);
     }
+    // The page and this process share the machine's wall clock: the true
+    // offset of the scoring computer's clock from the page's is known there.
+    const page_ = await page.evaluate((serverTs, offsetMs) => {
+      const trueOffset = offsetMs + Date.now() - performance.now();
+      return { clockError: window.controller.ftclive.offset - trueOffset, t0: serverTs - trueOffset, fired: window.__fired.splice(0) };
+    }, ts, offset);
+    clockErrors.push(page_.clockError);
+    for (const m of MOMENTS) {
+      const fired = page_.fired.find((f) => f.id === m.id);
+      if (fired) pageErrors.push(fired.at - (page_.t0 + m.at));
+    }
   }
   watch.stop();
 
-  const sorted = errors.map(Math.abs).sort((a, b) => a - b);
-  const signed = [...errors].sort((a, b) => a - b);
+  const line = (label, values) => {
+    const abs = values.map(Math.abs).sort((a, b) => a - b);
+    const signed = [...values].sort((a, b) => a - b);
+    const f = (v) => `${v.toFixed(1)} ms`.padStart(9);
+    console.log(`  ${label.padEnd(28)} |error| p50 ${f(percentile(abs, 50))}  p99 ${f(percentile(abs, 99))}  max ${f(abs.at(-1))}`
+      + `   signed p1 ${f(percentile(signed, 1))}  p50 ${f(percentile(signed, 50))}  p99 ${f(percentile(signed, 99))}`);
+  };
   console.log(`FTC Live moments: ${matches} matches, ${errors.length} moments, server clock ±10 min, network delay 0-${jitter} ms`);
-  console.log(`  |error| p50 ${percentile(sorted, 50).toFixed(1)} ms   p99 ${percentile(sorted, 99).toFixed(1)} ms   max ${sorted.at(-1).toFixed(1)} ms`);
-  console.log(`  signed  p1 ${percentile(signed, 1).toFixed(1)} ms   p50 ${percentile(signed, 50).toFixed(1)} ms   p99 ${percentile(signed, 99).toFixed(1)} ms`);
+  line('on the bridge (end to end)', errors);
+  line('fired in the page', pageErrors);
+  line('clock offset read (per match)', clockErrors);
 } finally {
   await ftc.close();
   await session.close();
