@@ -34,6 +34,7 @@ import { settingsMethods } from './shell/controller-settings.js';
 import { scenesTabMethods } from './show/controller-scenes.js';
 import { keyMethods } from './show/controller-keys.js';
 import { programmerMethods } from './program/controller-programmer.js';
+import { matchMethods } from './match/controller-match.js';
 
 /**
  * A stored start address, read by the same rule as one typed in: rounded and
@@ -62,12 +63,14 @@ export class MovingHeadController {
    * @param {object|null} [deps.updater] the desktop app's updater (`__rvUpdater`); null in a browser
    * @param {object|null} [deps.remoteHook] the desktop app's remote server (`__rvRemote`); null in a browser
    * @param {{edition: string, version: string}|null} [deps.edition] the edition record
+   * @param {{WebSocket: Function, fetch: Function}|null} [deps.ftcNet] the desktop app's clients for the
+   *   FTC Live feed (`__rvFtcLive`); null in a browser
    */
   constructor({
     store = localStore(), session = sessionStore(), view = new NullView(), time = realTime,
     serial = globalThis.navigator?.serial ?? null, saveFile = globalThis.__rvSaveFile ?? null,
     updater = globalThis.__rvUpdater ?? null, remoteHook = globalThis.__rvRemote ?? null,
-    edition = globalThis.RV_EDITION ?? null,
+    edition = globalThis.RV_EDITION ?? null, ftcNet = globalThis.__rvFtcLive ?? null,
   } = {}) {
     this.store = store;
     this.session = session;
@@ -81,6 +84,9 @@ export class MovingHeadController {
     this.updates = null;
     /** Remote control (RemoteHost), once mounted with the host's remote server. */
     this.remote = null;
+    this.ftcNet = ftcNet;
+    /** The FTC Live feed (FtcLiveLink), once mounted in the desktop app. */
+    this.ftclive = null;
 
     // The command log and its counters come first: every later step may log.
     this.logs = [];
@@ -149,7 +155,7 @@ for (const area of [
   patchMethods, stateMethods, lookMethods, roomMethods, aimMethods, outputMethods, readMethods, logMethods,
   shellMethods, linkMethods, diagMethods, namesMethods, libraryMethods, playbackMethods, liveEffectMethods,
   machineMethods, desktopMethods, configMethods, saveMethods, settingsMethods, scenesTabMethods, keyMethods,
-  programmerMethods,
+  programmerMethods, matchMethods,
 ]) {
   Object.defineProperties(MovingHeadController.prototype, Object.getOwnPropertyDescriptors(area));
 }

@@ -43,6 +43,8 @@ if (host) {
   installPopoutClose(host);
   window.__rvRemote = createRemoteHook(host);
   installFilesAndSystem(host);
+  // The match feed's own connections to the scoring computer: the web view's clients.
+  window.__rvFtcLive = { WebSocket: window.WebSocket, fetch: window.fetch.bind(window) };
   // Only when the host was built or started with an update endpoint.
   if (host.updater) window.__rvUpdater = createUpdaterHook(host.updater);
 }

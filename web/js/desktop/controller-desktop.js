@@ -9,6 +9,7 @@ export const desktopMethods = {
   _mountDesktop() {
     this._mountUpdates();
     this._mountRemote();
+    this._mountFtcLive();
   },
 
   /** The Updates section, when there is an updater (`this.updater`). */

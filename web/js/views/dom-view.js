@@ -8,6 +8,7 @@
 import { ConsoleView } from './view-console.js';
 import { ControlStrip } from './view-control-cards.js';
 import { DiagnosticsView } from './view-diagnostics.js';
+import { FtcLiveView } from './view-ftclive.js';
 import { downloadFile, pickSaveFile } from './view-files.js';
 import { PointerUse, dialogOpen, isTyping } from './view-kit.js';
 import { LayoutView } from './view-layout.js';
@@ -45,6 +46,7 @@ export class DomView extends NullView {
     this.diag = new DiagnosticsView(doc);
     this.updates = new UpdatesView(doc);
     this.remote = new RemoteView(doc);
+    this.ftclive = new FtcLiveView(doc);
     this.settings = new SettingsView(doc);
     this.welcome = new WelcomeView(doc);
     this.tab = null;
@@ -58,7 +60,7 @@ export class DomView extends NullView {
   bind(c) {
     const parts = [
       this.top, this.rail, this.layout, this.scenes, this.rig, this.room, this.stage, this.prog, this.strip,
-      this.console, this.diag, this.updates, this.remote, this.settings, this.welcome,
+      this.console, this.diag, this.updates, this.remote, this.ftclive, this.settings, this.welcome,
     ];
     for (const part of parts) part.bind(c);
     wireShowKeys(this.doc.defaultView, c);
@@ -418,5 +420,39 @@ export class DomView extends NullView {
 
   renderRemoteMessage(msg) {
     this.remote.renderRemoteMessage(msg);
+  }
+
+  // ---- the FTC Live feed and match triggers ----
+
+  showFtcLive(settings) {
+    this.ftclive.showFtcLive(settings);
+  }
+
+  renderFtcHost(host) {
+    this.ftclive.renderFtcHost(host);
+  }
+
+  renderFtcEvents(list) {
+    this.ftclive.renderFtcEvents(list);
+  }
+
+  renderFtcSwitch(on) {
+    this.ftclive.renderFtcSwitch(on);
+  }
+
+  renderFtcStatus(status) {
+    this.ftclive.renderFtcStatus(status);
+  }
+
+  renderFtcMessage(msg) {
+    this.ftclive.renderFtcMessage(msg);
+  }
+
+  renderFtcTriggers(groups) {
+    this.ftclive.renderFtcTriggers(groups);
+  }
+
+  renderFtcTrigger(row) {
+    this.ftclive.renderFtcTrigger(row);
   }
 }

@@ -31,6 +31,8 @@ export class SettingsView {
     this.chips = new Map([...doc.querySelectorAll('[data-name-chip]')].map((b) => [b.dataset.nameChip, b]));
     /** name → {entry, section}; section may be null until a module adds it. */
     this.parts = new Map();
+    /** The sections listed at the last redraw of the list. */
+    this.listed = null;
     this.sceneImportHow = 'add';
   }
 
@@ -163,10 +165,16 @@ export class SettingsView {
   }
 
   renderMenuSections(sections) {
+    const listedBefore = this.listed ?? new Set();
+    this.listed = new Set(sections);
     for (const [name, { entry, section }] of this.parts) {
       const shown = sections.includes(name);
       entry.hidden = !shown;
-      if (section && section.hidden === shown) section.hidden = !shown;
+      if (!section) continue;
+      // A section its module has just un-hidden may not be listed yet (its
+      // observer runs later): only one that leaves the list is hidden again.
+      if (shown) section.hidden = false;
+      else if (listedBefore.has(name)) section.hidden = true;
     }
   }
 

@@ -290,4 +290,33 @@ export class NullView {
 
   /** The Remote control message line {text, kind: 'error'|'success'|''}. */
   renderRemoteMessage(msg) {}
+
+  // ---- the FTC Live feed and match triggers (desktop app) ----
+
+  /** Shows the FTC Live section with the saved settings ({host, event, field}). */
+  showFtcLive(settings) {}
+
+  /** Puts an address in the Address box. */
+  renderFtcHost(host) {}
+
+  /** The Event list: {options: [{value, text}], selected}. */
+  renderFtcEvents(list) {}
+
+  /** Ticks or unticks "Connected". */
+  renderFtcSwitch(on) {}
+
+  /** The status line beside the switch {text, kind: 'muted'|'amber'|'green'}. */
+  renderFtcStatus(status) {}
+
+  /** The FTC Live message line {text, kind: 'error'|'success'|''}. */
+  renderFtcMessage(msg) {}
+
+  /**
+   * The trigger list: [{heading, rows}], each row {id, label, note, name, tip,
+   * bound, selected, options: [{value, text}], groups: [{label, options}]}.
+   */
+  renderFtcTriggers(groups) {}
+
+  /** One trigger row again, after its binding changed. */
+  renderFtcTrigger(row) {}
 }

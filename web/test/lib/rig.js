@@ -13,8 +13,11 @@ import { RecordingView } from './view.js';
  * @param {boolean} [opts.connected] set state.connected after construction
  * @param {object|null} [opts.updater] the desktop app's updater hook (none by default)
  * @param {object|null} [opts.remoteHook] the desktop app's remote server hook (none by default)
+ * @param {object|null} [opts.ftcNet] the desktop app's clients for the FTC Live feed (none by default)
  */
-export function makeRig({ stored = {}, backing = null, connected = false, updater = null, remoteHook = null } = {}) {
+export function makeRig({
+  stored = {}, backing = null, connected = false, updater = null, remoteHook = null, ftcNet = null,
+} = {}) {
   const storage = backing ?? new MemoryStorage();
   if (!backing) {
     for (const [k, v] of Object.entries(stored)) storage.setItem(k, typeof v === 'string' ? v : JSON.stringify(v));
@@ -24,7 +27,7 @@ export function makeRig({ stored = {}, backing = null, connected = false, update
   const view = new RecordingView();
   const session = new MemoryStorage();
   const c = new MovingHeadController({
-    store: makeStore(storage), session: makeStore(session), view, time: clock, updater, remoteHook,
+    store: makeStore(storage), session: makeStore(session), view, time: clock, updater, remoteHook, ftcNet,
     edition: { edition: 'desktop', version: '0.3.6' },
   });
   c.state.connected = connected;
