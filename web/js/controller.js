@@ -31,6 +31,7 @@ import { desktopMethods } from './desktop/controller-desktop.js';
 import { configMethods } from './rig/controller-config.js';
 import { saveMethods } from './shell/controller-save.js';
 import { settingsMethods } from './shell/controller-settings.js';
+import { setupMethods } from './setup/controller-setup.js';
 
 /**
  * A stored start address, read by the same rule as one typed in: rounded and
@@ -139,7 +140,7 @@ export class MovingHeadController {
 for (const area of [
   patchMethods, stateMethods, lookMethods, roomMethods, aimMethods, outputMethods, readMethods, logMethods, shellMethods,
   linkMethods, diagMethods, namesMethods, libraryMethods, playbackMethods, liveEffectMethods, machineMethods,
-  desktopMethods, configMethods, saveMethods, settingsMethods,
+  desktopMethods, configMethods, saveMethods, settingsMethods, setupMethods,
 ]) {
   Object.defineProperties(MovingHeadController.prototype, Object.getOwnPropertyDescriptors(area));
 }

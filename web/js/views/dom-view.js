@@ -1,6 +1,6 @@
 // The page's view: every drawing hook of NullView, drawn into the document by
 // one module per area (top bar, rail, layout, Rig tab, stage, console,
-// diagnostics, the Settings dialog, the welcome). It reads the controller to draw and calls its operations on
+// diagnostics, the Settings dialog, the welcome, the setup wizard). It reads the controller to draw and calls its operations on
 // input; it never changes the controller's state itself.
 
 import { ConsoleView } from './view-console.js';
@@ -16,6 +16,7 @@ import { StageView } from './view-stage.js';
 import { TopBarView } from './view-topbar.js';
 import { UpdatesView } from './view-updates.js';
 import { WelcomeView } from './view-welcome.js';
+import { WizardView } from './view-wizard.js';
 import { NullView } from './view.js';
 import { isDiagKey, isFoldKey } from '../shell/shell-rules.js';
 
@@ -36,6 +37,7 @@ export class DomView extends NullView {
     this.updates = new UpdatesView(doc);
     this.settings = new SettingsView(doc);
     this.welcome = new WelcomeView(doc);
+    this.wizard = new WizardView(doc);
     this.tab = null;
     this.collapsed = false;
   }
@@ -43,7 +45,7 @@ export class DomView extends NullView {
   bind(c) {
     const parts = [
       this.top, this.rail, this.layout, this.rig, this.room, this.stage, this.console, this.diag, this.updates,
-      this.settings, this.welcome,
+      this.settings, this.welcome, this.wizard,
     ];
     for (const part of parts) part.bind(c);
     this.doc.addEventListener('keydown', (ev) => {
@@ -262,6 +264,20 @@ export class DomView extends NullView {
 
   hideWelcome() {
     this.welcome.hideWelcome();
+  }
+
+  // ---- the setup wizard ----
+
+  renderWizard(model) {
+    this.wizard.renderWizard(model);
+  }
+
+  closeWizard() {
+    this.wizard.closeWizard();
+  }
+
+  copyText(text) {
+    return this.wizard.copyText(text);
   }
 
   // ---- console ----

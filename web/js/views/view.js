@@ -183,6 +183,22 @@ export class NullView {
   /** Closes the first-run welcome dialog. */
   hideWelcome() {}
 
+  // ---- the setup wizard ----
+
+  /**
+   * Shows the wizard dialog (opening it if need be) as the wizard's model
+   * describes it: {step, title, pips, back, forward, msg: {text, kind}, body}.
+   */
+  renderWizard(model) {}
+
+  /** Closes the wizard dialog. */
+  closeWizard() {}
+
+  /** Puts text on the clipboard; rejects when the clipboard refuses. */
+  copyText(text) {
+    return Promise.reject(new Error('no clipboard'));
+  }
+
   // ---- scene files ----
 
   /** The Scene files message line {text, kind: 'error'|'success'|''} and whether its Undo button shows. */
