@@ -10,13 +10,7 @@ import {
   BACK, COPY_LIST, DOWN, DOWN_TIP, EXPORT_CONFIG, FIRST_ADDRESS, GRIP, GRIP_TIP, SETUP_SHEET, TABLE_HEADS, UNDO, UP,
   UP_TIP,
 } from '../setup/wizard-texts.js';
-import { el, setIdleValue } from './view-kit.js';
-
-/** Shows a message line's text in its colour: errors red, successes green, anything else muted. */
-function renderMsg(node, { text, kind }) {
-  if (node.textContent !== text) node.textContent = text;
-  node.dataset.kind = kind === 'error' || kind === 'success' ? kind : '';
-}
+import { el, renderMsg, setIdleValue } from './view-kit.js';
 
 const para = (doc, cls, text) => el(doc, 'p', { class: cls, text });
 
