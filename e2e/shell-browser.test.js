@@ -4,7 +4,7 @@
 // the failure text when a script cannot load, and its mode buttons answer an
 // activation that comes without a press; a fresh browser is greeted with the
 // way in, and a rig goes out as a download and comes back through the file
-// picker.
+// picker; the setup wizard sets a rig up and exports it as a download.
 
 import assert from 'node:assert/strict';
 import { mkdtemp, readFile, readdir, rm } from 'node:fs/promises';
@@ -14,9 +14,12 @@ import { after, before, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
 
-import { pressFor } from './lib/input.js';
+import { press, pressFor } from './lib/input.js';
 import { serveFolder } from './lib/static-server.js';
 import { delay, waitFor } from './lib/session.js';
+import {
+  addFixtures, dragRow, forward, layoutNames, patchTable, waitForMsg, waitForTitle, wizardOpen,
+} from './lib/wizard-steps.js';
 
 const WEB = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../web');
 const CHROMIUM = process.env.CHROMIUM_BIN ?? '/usr/bin/chromium';
@@ -319,6 +322,51 @@ test('a fresh browser is greeted; a rig goes out as a download and comes back th
     assert.equal(await menuMsg(page), 'Imported 3 fixtures.', 'Settings opens to say how the import went');
     assert.deepEqual(await rigOf(page), before);
     assert.equal(await page.$eval('[data-name-chip="rig"]', (el) => el.textContent), 'Gym: East');
+    assert.deepEqual(errors, []);
+  } finally {
+    await cdp.detach();
+    await context.close();
+    await rm(folder, { recursive: true, force: true });
+  }
+});
+
+test('the setup wizard patches a rig from nothing in a browser and exports it as a download', async () => {
+  const { context, page, errors } = await openPage({ serial: true, welcome: true });
+  const { folder, cdp } = await downloadsOf(context);
+  try {
+    await page.goto(server.url);
+    await waitFor(() => page.evaluate(() => 'ready' in document.documentElement.dataset), { what: 'the shell' });
+    const before = await rigOf(page);
+    await page.click('#welcome-setup');
+    await waitForTitle(page, '1. The room');
+    await forward(page);
+    await waitForTitle(page, '2. Fixtures');
+    await addFixtures(page, [['medium-13', 2], ['par12x12l-11', 1]]);
+    await forward(page);
+    await waitForTitle(page, '3. Layout');
+    await dragRow(page, 3, 1);
+    assert.deepEqual(await layoutNames(page), ['1. Par', '2. Head', '3. Head'], 'the par dragged to stage right');
+    await forward(page);
+    await waitForTitle(page, '4. Addressing');
+    await press(page, '#wizard-body [data-pack="tight"]');
+    assert.deepEqual(await patchTable(page), [
+      ['1', 'Par 1', '001', 'ch 1–11'], ['2', 'Head 2', '012', 'ch 12–24'], ['3', 'Head 3', '025', 'ch 25–37'],
+    ]);
+    assert.deepEqual(await rigOf(page), before, 'nothing applied before Finish');
+    await forward(page);
+    await waitForTitle(page, '5. Patch sheet');
+    assert.deepEqual(await page.evaluate(() => window.controller.starts), [1, 12, 25]);
+
+    await press(page, '#wizard-export');
+    await waitForMsg(page, 'Configuration (3 fixtures) saved.');
+    const name = await waitFor(async () => (await readdir(folder)).find((f) => /^ravelle-rig-\d{4}-\d{2}-\d{2}\.json$/.test(f)),
+      { what: 'the download' });
+    const { exported, ...written } = JSON.parse(await readFile(path.join(folder, name), 'utf8'));
+    assert.deepEqual(written, await rigOf(page));
+
+    await press(page, '#wizard-undo');
+    await waitFor(async () => !(await wizardOpen(page)), { what: 'the wizard to close' });
+    assert.deepEqual(await rigOf(page), before, 'Undo puts the old rig back');
     assert.deepEqual(errors, []);
   } finally {
     await cdp.detach();
