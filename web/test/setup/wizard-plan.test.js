@@ -12,6 +12,8 @@ const items = (...modes) => modes.map(newItem);
 const addrs = (plan) => plan.map((e) => e.addr);
 /** A fixture carried over from the rig: placed on `mount`, with a typed place. */
 const carried = (mode, mount, pos) => itemFrom({ mode, mount, pos, orient: null, aim: null, flip: false });
+/** A fixture of the rig whose address was typed in by hand. */
+const pinned = (mode, addr) => itemFrom({ mode, addr, mount: 'truss', pos: { x: null, y: null, z: null }, orient: null, aim: null });
 
 test('the strategies and the default', () => {
   assert.deepEqual(Object.entries(WIZ_PACK).map(([key, p]) => [key, p.step, p.name]), [
@@ -36,9 +38,13 @@ test('each strategy addresses a rig from the first address', () => {
     ['a first address below 1 starts at 1', ['small-9'], 'tight', 0, [1], 9],
     ['a rig that does not fit still gets its arithmetic', Array(9).fill('lcb14-60'), 'tight', 1,
       [1, 61, 121, 181, 241, 301, 361, 421, 481], 540],
+    ['a first address near the top rounds up past the universe, not back into it', ['small-9'], 'ten', 505, [511], 519],
+    ['addresses pinned by hand are not carried over', [pinned('small-9', 200), pinned('lcb14-8', 7), 'small-9'], 'ten', 1,
+      [1, 11, 21], 29],
   ];
-  for (const [what, modes, pack, start, want, end] of cases) {
-    const plan = planOf({ items: items(...modes), pack, start });
+  for (const [what, fixtures, pack, start, want, end] of cases) {
+    const drafted = fixtures.map((f) => (typeof f === 'string' ? newItem(f) : f));
+    const plan = planOf({ items: drafted, pack, start });
     assert.deepEqual(addrs(plan), want, what);
     assert.equal(plan.at(-1).end, end, what);
     plan.forEach((e, k) => {
