@@ -239,6 +239,11 @@ export class RigWizard {
 
   // ---- drawing ----
 
+  /** Draws the open dialog again, for what changed outside it (what the bridge transmits). */
+  refresh() {
+    this._render();
+  }
+
   _render() {
     if (this.isOpen) this.view.renderWizard(this.model());
   }

@@ -226,6 +226,15 @@ test('a problem holds the forward button with its message, and Finish applies no
     assert.deepEqual(shown(view).msg, { text: message, kind: 'error' }, what);
     assert.deepEqual(c.configSnapshot(), before, `${what}: nothing applied`);
   }
+  // A bridge that says what it transmits while the plan is on show: the plan is checked against it there and then.
+  const late = wizardRig();
+  late.w.open('fresh');
+  answer(late.w, { 'lcb14-60': 5 });
+  assert.deepEqual(shown(late.view).msg, { text: '', kind: '' }, 'ends at 300 of 512');
+  late.c._noteBridge('ID Ravelle-DMX-bridge frame=512 max=256');
+  assert.equal(shown(late.view).msg.kind, 'error');
+  assert.match(shown(late.view).msg.text, /^Doesn’t fit: this ends at channel 300, but the bridge only transmits 1–256\./);
+
   const { w, view } = wizardRig();
   w.open('fresh');
   answer(w, { 'lcb14-60': 8, 'small-9': 4, 'bubblehaze-4': 1 });
