@@ -4,7 +4,8 @@
 // the failure text when a script cannot load, and its mode buttons answer an
 // activation that comes without a press; a fresh browser is greeted with the
 // way in, and a rig goes out as a download and comes back through the file
-// picker; the setup wizard sets a rig up and exports it as a download.
+// picker; the setup wizard sets a rig up and exports it as a download, and
+// its layout rows are dragged by mouse and by finger.
 
 import assert from 'node:assert/strict';
 import { mkdtemp, readFile, readdir, rm } from 'node:fs/promises';
@@ -372,5 +373,67 @@ test('the setup wizard patches a rig from nothing in a browser and exports it as
     await cdp.detach();
     await context.close();
     await rm(folder, { recursive: true, force: true });
+  }
+});
+
+test('a long layout list: a row held at its bottom edge scrolls the list to its end and lands last; a finger moves a row only by its grip', async () => {
+  const { context, page, errors } = await openPage({ serial: true, welcome: true });
+  try {
+    await page.setViewport({ width: 1440, height: 900, hasTouch: true });
+    await page.goto(server.url);
+    await waitFor(() => page.evaluate(() => 'ready' in document.documentElement.dataset), { what: 'the shell' });
+    await page.click('#welcome-setup');
+    await waitForTitle(page, '1. The room');
+    await forward(page);
+    await waitForTitle(page, '2. Fixtures');
+    await addFixtures(page, [['slimpar64-8', 1], ['small-9', 10], ['bubblehaze-4', 1]]);
+    await forward(page);
+    await waitForTitle(page, '3. Layout');
+    const order = async () => (await layoutNames(page)).map((name) => name.replace(/^\d+\. /, ''));
+    const row = (place) => `#wizard-body .wiz-row[data-place="${place}"]`;
+    const centre = async (selector) => {
+      const handle = await page.$(selector);
+      const box = await handle.boundingBox();
+      await handle.dispose();
+      return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+    };
+    const list = () => page.$eval('#wizard-body', (el) => ({
+      bottom: el.getBoundingClientRect().bottom, top: el.scrollTop, end: el.scrollHeight - el.clientHeight,
+    }));
+    assert.deepEqual(await order(), ['Par', ...Array(10).fill('Head'), 'Hazer']);
+
+    // The par, first, held by the mouse at the foot of the list: the list scrolls to its end, no further, and the
+    // par goes last.
+    const { bottom, top, end } = await list();
+    assert.equal(top, 0);
+    assert.ok(end > 0, 'the list is longer than the dialog');
+    const par = await centre(`${row(1)} .wiz-row-name`);
+    await page.mouse.move(par.x, par.y);
+    await page.mouse.down();
+    await page.mouse.move(par.x, bottom - 8, { steps: 10 });
+    await waitFor(async () => (await list()).top >= end - 1, { what: 'the list to scroll while the row is held there' });
+    await page.mouse.move(par.x, bottom - 4);
+    assert.ok((await list()).top <= end, 'the held row does not scroll the list past its end');
+    await page.mouse.up();
+    assert.deepEqual(await order(), [...Array(10).fill('Head'), 'Hazer', 'Par']);
+
+    // A finger on the hazer's name leaves it in its place; on its grip it carries it up past two rows.
+    const swipe = async (selector, dy) => {
+      const from = await centre(selector);
+      await page.touchscreen.touchStart(from.x, from.y);
+      for (let k = 1; k <= 8; k++) await page.touchscreen.touchMove(from.x, from.y + (dy * k) / 8);
+      await page.touchscreen.touchEnd();
+    };
+    const pitch = await page.$eval(row(2), (el) => el.getBoundingClientRect().top)
+      - await page.$eval(row(1), (el) => el.getBoundingClientRect().top);
+    await page.$eval(row(11), (el) => el.scrollIntoView({ block: 'center' }));
+    await swipe(`${row(11)} .wiz-row-name`, -2.3 * pitch);
+    assert.deepEqual((await order()).slice(-4), ['Head', 'Head', 'Hazer', 'Par'], 'the name only scrolls');
+    await page.$eval(row(11), (el) => el.scrollIntoView({ block: 'center' }));
+    await swipe(`${row(11)} .wiz-grip`, -2.3 * pitch);
+    assert.deepEqual((await order()).slice(-4), ['Hazer', 'Head', 'Head', 'Par'], 'the grip carries the row');
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
   }
 });

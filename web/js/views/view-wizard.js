@@ -327,6 +327,8 @@ export class WizardView {
       middles: boxes.map((box) => box.top + box.height / 2 + body.scrollTop),
       startY: ev.clientY,
       startScroll: body.scrollTop,
+      // The dragged row's offset makes the body's content taller; scrolling stops where the list really ends.
+      maxScroll: body.scrollHeight - body.clientHeight,
       lastY: ev.clientY,
       pointerId: ev.pointerId,
       timer: win.setInterval(() => this._autoScroll(), SCROLL_EVERY_MS),
@@ -369,7 +371,7 @@ export class WizardView {
     const step = scrollStep(d.lastY, box.top, box.bottom);
     if (step === 0) return;
     const before = this.body.scrollTop;
-    this.body.scrollTop = before + step;
+    this.body.scrollTop = Math.max(0, Math.min(d.maxScroll, before + step));
     if (this.body.scrollTop !== before) this._dragTo(d.lastY);
   }
 
