@@ -2,6 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 
 import { DEFAULT_ROOM } from '../../js/rig/room.js';
+import { setupActions } from '../../js/shell/settings-rules.js';
 import { makeRig } from '../lib/rig.js';
 
 /** A controller with its wizard mounted, as the page has it. */
@@ -352,14 +353,24 @@ test('the questions as the dialog asks them: room boxes, counts per profile, lay
   assert.deepEqual(shown(view).body.rows.map((r) => r.name), ['Bar 1'], 'a change two steps back shows in the plan');
 });
 
-test('the Setup actions and the welcome open the mounted wizard', () => {
-  const { c, view } = makeRig();
-  c.mount();
-  c.welcomeSetup();
-  assert.equal(c.wizard.isOpen, true);
-  assert.equal(shown(view).title, '1. The room');
-  c.wizard.close();
-  c.openWizard('edit');
-  assert.equal(shown(view).title, '1. The room — editing');
-  assert.equal(c.wizard.draft.items.length, 4);
+test('every way in opens the mounted wizard as an edit or from nothing', () => {
+  const open = (how) => (c) => c.openWizard(setupActions(c.configured).buttons.find((b) => b.text === how).wizard);
+  const cases = [
+    // [what, rig set up here before, how it is opened, title, fixtures drafted]
+    ['Set up my rig on the Setup tab edits the default heads', false, open('⚙︎ Set up my rig — step by step'),
+      '1. The room — editing', 4],
+    ['Edit my rig setup', true, open('✎ Edit my rig setup'), '1. The room — editing', 5],
+    ['Start a fresh configuration', true, open('✦ Start a fresh configuration'), '1. The room', 0],
+    ['Set up my rig on the first-run welcome starts from nothing', false, (c) => c.welcomeSetup(), '1. The room', 0],
+  ];
+  for (const [what, setUp, how, title, items] of cases) {
+    const { c, view } = makeRig();
+    c.mount();
+    if (setUp) c.setCount(5);
+    assert.equal(c.configured, setUp, what);
+    how(c);
+    assert.equal(c.wizard.isOpen, true, what);
+    assert.equal(shown(view).title, title, what);
+    assert.equal(c.wizard.draft.items.length, items, what);
+  }
 });
