@@ -181,20 +181,20 @@ export class WizardView {
   _buildRoom(b) {
     const doc = this.doc;
     this.parts.boxes = new Map();
-    const fields = b.boxes.map((spec) => {
+    const fields = b.boxes.map((roomBox) => {
       const input = el(doc, 'input', {
-        type: 'number', class: 'mono', min: String(spec.min), max: String(spec.max), step: '0.1',
-        inputmode: 'decimal', dataset: { wizRoom: spec.field },
+        type: 'number', class: 'mono', min: String(roomBox.min), max: String(roomBox.max), step: '0.1',
+        inputmode: 'decimal', dataset: { wizRoom: roomBox.field },
       });
-      input.addEventListener('input', () => this.w?.setRoom(spec.field, input.value));
+      input.addEventListener('input', () => this.w?.setRoom(roomBox.field, input.value));
       // Once committed, the box shows what the draft kept (the last good number).
       input.addEventListener('change', () => {
-        const kept = this.model?.body.boxes?.find((x) => x.field === spec.field);
+        const kept = this.model?.body.boxes?.find((x) => x.field === roomBox.field);
         if (kept) input.value = String(kept.value);
       });
-      this.parts.boxes.set(spec.field, input);
+      this.parts.boxes.set(roomBox.field, input);
       return el(doc, 'label', { class: 'field wiz-room-field' }, [
-        el(doc, 'span', { class: 'field-label', text: spec.label }), input,
+        el(doc, 'span', { class: 'field-label', text: roomBox.label }), input,
       ]);
     });
     return [
@@ -205,7 +205,7 @@ export class WizardView {
   }
 
   _updateRoom(b) {
-    for (const spec of b.boxes) setIdleValue(this.parts.boxes.get(spec.field), spec.value);
+    for (const roomBox of b.boxes) setIdleValue(this.parts.boxes.get(roomBox.field), roomBox.value);
   }
 
   // ---- step 2: what fixtures there are ----
