@@ -4,7 +4,8 @@
 // the failure text when a script cannot load, and its mode buttons answer an
 // activation that comes without a press; a fresh browser is greeted with the
 // way in, and a rig goes out as a download and comes back through the file
-// picker.
+// picker; the setup wizard sets a rig up and exports it as a download, and
+// its layout rows are dragged by mouse and by finger.
 
 import assert from 'node:assert/strict';
 import { mkdtemp, readFile, readdir, rm } from 'node:fs/promises';
@@ -14,9 +15,12 @@ import { after, before, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
 
-import { pressFor } from './lib/input.js';
+import { press, pressFor } from './lib/input.js';
 import { serveFolder } from './lib/static-server.js';
 import { delay, waitFor } from './lib/session.js';
+import {
+  addFixtures, dragRow, forward, layoutNames, patchTable, waitForMsg, waitForTitle, wizardOpen,
+} from './lib/wizard-steps.js';
 
 const WEB = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../web');
 const CHROMIUM = process.env.CHROMIUM_BIN ?? '/usr/bin/chromium';
@@ -324,5 +328,112 @@ test('a fresh browser is greeted; a rig goes out as a download and comes back th
     await cdp.detach();
     await context.close();
     await rm(folder, { recursive: true, force: true });
+  }
+});
+
+test('the setup wizard patches a rig from nothing in a browser and exports it as a download', async () => {
+  const { context, page, errors } = await openPage({ serial: true, welcome: true });
+  const { folder, cdp } = await downloadsOf(context);
+  try {
+    await page.goto(server.url);
+    await waitFor(() => page.evaluate(() => 'ready' in document.documentElement.dataset), { what: 'the shell' });
+    const before = await rigOf(page);
+    await page.click('#welcome-setup');
+    await waitForTitle(page, '1. The room');
+    await forward(page);
+    await waitForTitle(page, '2. Fixtures');
+    await addFixtures(page, [['medium-13', 2], ['par12x12l-11', 1]]);
+    await forward(page);
+    await waitForTitle(page, '3. Layout');
+    await dragRow(page, 3, 1);
+    assert.deepEqual(await layoutNames(page), ['1. Par', '2. Head', '3. Head'], 'the par dragged to stage right');
+    await forward(page);
+    await waitForTitle(page, '4. Addressing');
+    await press(page, '#wizard-body [data-pack="tight"]');
+    assert.deepEqual(await patchTable(page), [
+      ['1', 'Par 1', '001', 'ch 1–11'], ['2', 'Head 2', '012', 'ch 12–24'], ['3', 'Head 3', '025', 'ch 25–37'],
+    ]);
+    assert.deepEqual(await rigOf(page), before, 'nothing applied before Finish');
+    await forward(page);
+    await waitForTitle(page, '5. Patch sheet');
+    assert.deepEqual(await page.evaluate(() => window.controller.starts), [1, 12, 25]);
+
+    await press(page, '#wizard-export');
+    await waitForMsg(page, 'Configuration (3 fixtures) saved.');
+    const name = await waitFor(async () => (await readdir(folder)).find((f) => /^ravelle-rig-\d{4}-\d{2}-\d{2}\.json$/.test(f)),
+      { what: 'the download' });
+    const { exported, ...written } = JSON.parse(await readFile(path.join(folder, name), 'utf8'));
+    assert.deepEqual(written, await rigOf(page));
+
+    await press(page, '#wizard-undo');
+    await waitFor(async () => !(await wizardOpen(page)), { what: 'the wizard to close' });
+    assert.deepEqual(await rigOf(page), before, 'Undo puts the old rig back');
+    assert.deepEqual(errors, []);
+  } finally {
+    await cdp.detach();
+    await context.close();
+    await rm(folder, { recursive: true, force: true });
+  }
+});
+
+test('a long layout list: a row held at its bottom edge scrolls the list to its end and lands last; a finger moves a row only by its grip', async () => {
+  const { context, page, errors } = await openPage({ serial: true, welcome: true });
+  try {
+    await page.setViewport({ width: 1440, height: 900, hasTouch: true });
+    await page.goto(server.url);
+    await waitFor(() => page.evaluate(() => 'ready' in document.documentElement.dataset), { what: 'the shell' });
+    await page.click('#welcome-setup');
+    await waitForTitle(page, '1. The room');
+    await forward(page);
+    await waitForTitle(page, '2. Fixtures');
+    await addFixtures(page, [['slimpar64-8', 1], ['small-9', 10], ['bubblehaze-4', 1]]);
+    await forward(page);
+    await waitForTitle(page, '3. Layout');
+    const order = async () => (await layoutNames(page)).map((name) => name.replace(/^\d+\. /, ''));
+    const row = (place) => `#wizard-body .wiz-row[data-place="${place}"]`;
+    const centre = async (selector) => {
+      const handle = await page.$(selector);
+      const box = await handle.boundingBox();
+      await handle.dispose();
+      return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+    };
+    const list = () => page.$eval('#wizard-body', (el) => ({
+      bottom: el.getBoundingClientRect().bottom, top: el.scrollTop, end: el.scrollHeight - el.clientHeight,
+    }));
+    assert.deepEqual(await order(), ['Par', ...Array(10).fill('Head'), 'Hazer']);
+
+    // The par, first, held by the mouse at the foot of the list: the list scrolls to its end, no further, and the
+    // par goes last.
+    const { bottom, top, end } = await list();
+    assert.equal(top, 0);
+    assert.ok(end > 0, 'the list is longer than the dialog');
+    const par = await centre(`${row(1)} .wiz-row-name`);
+    await page.mouse.move(par.x, par.y);
+    await page.mouse.down();
+    await page.mouse.move(par.x, bottom - 8, { steps: 10 });
+    await waitFor(async () => (await list()).top >= end - 1, { what: 'the list to scroll while the row is held there' });
+    await page.mouse.move(par.x, bottom - 4);
+    assert.ok((await list()).top <= end, 'the held row does not scroll the list past its end');
+    await page.mouse.up();
+    assert.deepEqual(await order(), [...Array(10).fill('Head'), 'Hazer', 'Par']);
+
+    // A finger on the hazer's name leaves it in its place; on its grip it carries it up past two rows.
+    const swipe = async (selector, dy) => {
+      const from = await centre(selector);
+      await page.touchscreen.touchStart(from.x, from.y);
+      for (let k = 1; k <= 8; k++) await page.touchscreen.touchMove(from.x, from.y + (dy * k) / 8);
+      await page.touchscreen.touchEnd();
+    };
+    const pitch = await page.$eval(row(2), (el) => el.getBoundingClientRect().top)
+      - await page.$eval(row(1), (el) => el.getBoundingClientRect().top);
+    await page.$eval(row(11), (el) => el.scrollIntoView({ block: 'center' }));
+    await swipe(`${row(11)} .wiz-row-name`, -2.3 * pitch);
+    assert.deepEqual((await order()).slice(-4), ['Head', 'Head', 'Hazer', 'Par'], 'the name only scrolls');
+    await page.$eval(row(11), (el) => el.scrollIntoView({ block: 'center' }));
+    await swipe(`${row(11)} .wiz-grip`, -2.3 * pitch);
+    assert.deepEqual((await order()).slice(-4), ['Hazer', 'Head', 'Head', 'Par'], 'the grip carries the row');
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
   }
 });

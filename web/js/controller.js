@@ -35,6 +35,7 @@ import { scenesTabMethods } from './show/controller-scenes.js';
 import { keyMethods } from './show/controller-keys.js';
 import { programmerMethods } from './program/controller-programmer.js';
 import { matchMethods } from './match/controller-match.js';
+import { setupMethods } from './setup/controller-setup.js';
 
 /**
  * A stored start address, read by the same rule as one typed in: rounded and
@@ -155,7 +156,7 @@ for (const area of [
   patchMethods, stateMethods, lookMethods, roomMethods, aimMethods, outputMethods, readMethods, logMethods,
   shellMethods, linkMethods, diagMethods, namesMethods, libraryMethods, playbackMethods, liveEffectMethods,
   machineMethods, desktopMethods, configMethods, saveMethods, settingsMethods, scenesTabMethods, keyMethods,
-  programmerMethods, matchMethods,
+  programmerMethods, matchMethods, setupMethods,
 ]) {
   Object.defineProperties(MovingHeadController.prototype, Object.getOwnPropertyDescriptors(area));
 }

@@ -41,6 +41,9 @@ void prepare(QWebEnginePage& page, const QColor& background) {
   // Lets the page bring its pop-out to the front.
   page.settings()->setAttribute(QWebEngineSettings::AllowWindowActivationFromJavaScript, true);
   page.settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
+  // Lets the page put text on the clipboard (the wizard's patch list); reading
+  // it back stays with the user's own paste.
+  page.settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
 }
 
 // The page's fullscreen requests (its Fullscreen button, Escape to leave)

@@ -106,6 +106,8 @@ export const readMethods = {
     }
     this._renderSummary();
     this._renderAll();
+    // An open setup wizard checks its plan against the new ceiling.
+    this.wizard?.refresh();
   },
 
   /** The bridge holds nothing: when connected, the frame length and every fixture whole. */

@@ -80,8 +80,12 @@ export const configMethods = {
     this._addLog('sys', appliedLog(how, count, this.order));
   },
 
-  /** Saves the rig as a file named after it (or the dated fallback) and reports how that went. */
-  exportConfig() {
+  /**
+   * Saves the rig as a file named after it (or the dated fallback) and
+   * reports how that went: in the Settings message line, or through `say`.
+   * @param {{say?: (text: string, kind: string) => void}} [options]
+   */
+  exportConfig({ say } = {}) {
     const n = this.count;
     return this._saveAndReport({
       name: this._exportName('rig', 'ravelle-rig'),
@@ -89,6 +93,7 @@ export const configMethods = {
       mime: 'application/json',
       what: exportWhat(n),
       done: exportedLog(n),
+      ...(say && { say }),
     });
   },
 

@@ -97,7 +97,8 @@ export const shellMethods = {
     // 4. Without a serial port interface the page can only preview.
     if (!this._hasSerialApi()) this.view.showSerialNotice(true);
 
-    // 5. The companion modules, the names, then the scene list.
+    // 5. The companion modules (the setup wizard first), the names, then the scene list.
+    this._mountWizard?.();
     this._mountDesktop();
     this._mountProgrammer?.();
     this._showNames();

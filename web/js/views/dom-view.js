@@ -1,7 +1,7 @@
 // The page's view: every drawing hook of NullView, drawn into the document by
 // one module per area (top bar, rail, layout, Scenes tab, Rig tab, stage,
 // Programmer and its card strip, console, diagnostics, the Settings dialog,
-// the welcome) and the show's keys. It reads the controller to draw and
+// the welcome, the setup wizard) and the show's keys. It reads the controller to draw and
 // calls its operations on input; it never changes the controller's state
 // itself.
 
@@ -24,6 +24,7 @@ import { RemoteView } from './view-remote.js';
 import { TopBarView } from './view-topbar.js';
 import { UpdatesView } from './view-updates.js';
 import { WelcomeView } from './view-welcome.js';
+import { WizardView } from './view-wizard.js';
 import { NullView } from './view.js';
 import { isDiagKey, isFoldKey } from '../shell/shell-rules.js';
 
@@ -49,6 +50,7 @@ export class DomView extends NullView {
     this.ftclive = new FtcLiveView(doc);
     this.settings = new SettingsView(doc);
     this.welcome = new WelcomeView(doc);
+    this.wizard = new WizardView(doc);
     this.tab = null;
     this.collapsed = false;
     // The setup cards and the card strip are drawn only while they are
@@ -60,7 +62,7 @@ export class DomView extends NullView {
   bind(c) {
     const parts = [
       this.top, this.rail, this.layout, this.scenes, this.rig, this.room, this.stage, this.prog, this.strip,
-      this.console, this.diag, this.updates, this.remote, this.ftclive, this.settings, this.welcome,
+      this.console, this.diag, this.updates, this.remote, this.ftclive, this.settings, this.welcome, this.wizard,
     ];
     for (const part of parts) part.bind(c);
     wireShowKeys(this.doc.defaultView, c);
@@ -336,6 +338,20 @@ export class DomView extends NullView {
 
   hideWelcome() {
     this.welcome.hideWelcome();
+  }
+
+  // ---- the setup wizard ----
+
+  renderWizard(model) {
+    this.wizard.renderWizard(model);
+  }
+
+  closeWizard() {
+    this.wizard.closeWizard();
+  }
+
+  copyText(text) {
+    return this.wizard.copyText(text);
   }
 
   // ---- console ----

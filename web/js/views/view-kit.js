@@ -1,5 +1,6 @@
 // Small DOM helpers the view modules share: building elements, telling
-// whether the operator is typing, and leaving alone a control in use.
+// whether the operator is typing, message lines, and leaving alone a
+// control in use.
 
 /**
  * Makes an element. attrs: `class`, `text`, `dataset`, properties and
@@ -98,6 +99,12 @@ export class PointerUse {
   inUse(input) {
     return this.active.has(input);
   }
+}
+
+/** Shows a message line's text in its colour: errors red, successes green, anything else muted. */
+export function renderMsg(node, { text, kind }) {
+  if (node.textContent !== text) node.textContent = text;
+  node.dataset.kind = kind === 'error' || kind === 'success' ? kind : '';
 }
 
 /** Sets a box's value unless the operator is typing in it. */

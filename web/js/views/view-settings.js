@@ -4,16 +4,10 @@
 // lines, and Reset to defaults with its press-and-hold fill.
 
 import { MENU_SECTIONS, RESET_HOLD_MS, versionLine } from '../shell/settings-rules.js';
-import { el, setIdleValue } from './view-kit.js';
+import { el, renderMsg, setIdleValue } from './view-kit.js';
 
 const NAV_KEYS = new Set(['ArrowDown', 'ArrowRight', 'ArrowUp', 'ArrowLeft', 'Home', 'End']);
 const HOLD_KEYS = new Set([' ', 'Enter']);
-
-/** Shows a message line's text in its colour: errors red, successes green, anything else muted. */
-function renderMsg(node, { text, kind }) {
-  node.textContent = text;
-  node.dataset.kind = kind === 'error' || kind === 'success' ? kind : '';
-}
 
 export class SettingsView {
   constructor(doc) {

@@ -227,6 +227,21 @@ export class NullView {
 
   /** The selection line above the stage and whether its Clear has anything to clear: {text, any}. */
   renderSelectionLine(line) {}
+  // ---- the setup wizard ----
+
+  /**
+   * Shows the wizard dialog (opening it if need be) as the wizard's model
+   * describes it: {step, title, pips, back, forward, msg: {text, kind}, body}.
+   */
+  renderWizard(model) {}
+
+  /** Closes the wizard dialog. */
+  closeWizard() {}
+
+  /** Puts text on the clipboard; rejects when the clipboard refuses. */
+  copyText(text) {
+    return Promise.reject(new Error('no clipboard'));
+  }
 
   // ---- scene files ----
 
