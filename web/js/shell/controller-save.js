@@ -13,25 +13,28 @@ export const saveMethods = {
    * "… saved." for a download), "Save cancelled.", or the save's error.
    * @param {{name: string, data: string|Uint8Array, mime: string, what: string, done: string}} file
    *   `what` names the file in the messages; `done` is the log line of a completed save
+   * @param {(text: string, kind: string) => void} [file.say] where the outcome is said; the Settings message line
+   *   unless told otherwise
    * @returns {Promise<boolean>} whether the file was saved
    */
-  async _saveAndReport({ name, data, mime, what, done }) {
+  async _saveAndReport({ name, data, mime, what, done, say }) {
+    const tell = say ?? ((text, kind) => this._menuMsg(text, kind));
     try {
       if (this.saveFile) {
         const path = await this.saveFile(name, data);
         if (path === null || path === undefined) {
-          this._menuMsg(SAVE_CANCELLED, '');
+          tell(SAVE_CANCELLED, '');
           return false;
         }
         const where = typeof path === 'string' && path !== '' ? ' to ' + path : '';
-        this._menuMsg(what + ' saved' + where + '.', 'success');
+        tell(what + ' saved' + where + '.', 'success');
       } else {
         this.view.downloadFile(name, data, mime);
-        this._menuMsg(what + ' saved.', 'success');
+        tell(what + ' saved.', 'success');
       }
     } catch (err) {
       this._addLog('err', '! ' + what + ' could not be saved: ' + reasonOf(err));
-      this._menuMsg(saveFailed(reasonOf(err)), 'error');
+      tell(saveFailed(reasonOf(err)), 'error');
       return false;
     }
     this._addLog('sys', done);
