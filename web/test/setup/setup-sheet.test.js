@@ -17,7 +17,7 @@ const shown = (text) => encodePdfText(text).map((b) => FROM_CODE.get(b) ?? Strin
 const listedName = (name) => shown(fitPdfText(name, 10, true, 82 - 27));
 
 const HOSTILE = [
-  'Par (left) \\ back',
+  'Par (left) \\ "back"',
   'Head “A” – 3×2 ’n’ ≥ 🎉',
   ')(\\\\((',
   'Bühne · Straße',
