@@ -84,10 +84,12 @@ function candidates(p, w, h, prefer) {
  * @param {{x: number, y: number, w: number, h: number, prefer: 'below'|'above'}[]} marks
  *   each point, its tag's size and the side it would rather take
  * @param {{x0: number, y0: number, x1: number, y1: number}} area
+ * @param {{x: number, y: number, w: number, h: number}[]} [clear] other boxes to keep clear, such as a label
  * @returns {{x: number, y: number, w: number, h: number}[]} each tag's box
  */
-export function sheetPlaceTags(marks, area) {
+export function sheetPlaceTags(marks, area, clear = []) {
   const taken = marks.map((m) => ({ x: m.x - SYMBOL_BOX.w / 2, y: m.y - SYMBOL_BOX.h / 2, ...SYMBOL_BOX }));
+  taken.push(...clear);
   return marks.map((m) => {
     const options = candidates(m, m.w, m.h, m.prefer);
     const fits = options.filter((r) => inside(r, area));

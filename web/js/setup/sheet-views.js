@@ -32,14 +32,15 @@ function fitRoom(box, w, h) {
   return { scale, left, top, right: left + w * scale, bottom: top + h * scale };
 }
 
-/** Every fixture's mark and tag, the tags placed within area. */
-function marksOf(doc, data, at, prefer, area) {
+/** Every fixture's mark and tag, the tags placed within area and off the clear boxes. */
+function marksOf(doc, data, at, prefer, area, clear = []) {
   const clashes = new Set(data.clashes);
   const marks = data.fixtures.map((f) => {
     const p = at(f);
     return { f, x: p.x, y: p.y, tag: tagOf(doc, f), clash: clashes.has(f.n), prefer: prefer(f) };
   });
-  const boxes = sheetPlaceTags(marks.map((m) => ({ x: m.x, y: m.y, w: m.tag.w, h: m.tag.h, prefer: m.prefer })), area);
+  const boxes = sheetPlaceTags(marks.map((m) => ({ x: m.x, y: m.y, w: m.tag.w, h: m.tag.h, prefer: m.prefer })), area,
+    clear);
   drawMarks(doc, marks, boxes);
 }
 
@@ -68,6 +69,9 @@ export function drawPlan(doc, data) {
   doc.stroke(TRUSS_COLOUR).lineWidth(5).line(tl, ty, tr, ty);
   doc.fill(TRUSS_COLOUR).rect(tl - 4, ty - 4, 8, 8, 'f').rect(tr - 4, ty - 4, 8, 8, 'f');
   doc.text(tr - 2, ty - 7, 'TRUSS', { size: 7, bold: true, align: 'right', color: TRUSS_LABEL });
+  // A fixture near the truss's end would otherwise hide its label under a tag.
+  const labelW = doc.textWidth('TRUSS', 7, true);
+  const trussLabel = { x: tr - 2 - labelW, y: ty - 7 - 5.2, w: labelW, h: 5.2 };
 
   const cy = (fit.top + fit.bottom) / 2;
   doc.text(mid, fit.top - 6, 'BACK WALL (upstage)', { ...WALL_LABEL, align: 'center' });
@@ -83,7 +87,7 @@ export function drawPlan(doc, data) {
     { size: 7.5, color: SECONDARY });
 
   marksOf(doc, data, (f) => ({ x: px(f.x), y: py(f.z) }), (f) => (f.z < data.trussZ ? 'below' : 'above'),
-    { x0: fit.left + 2, y0: fit.top + 2, x1: fit.right - 2, y1: fit.bottom - 2 });
+    { x0: fit.left + 2, y0: fit.top + 2, x1: fit.right - 2, y1: fit.bottom - 2 }, [trussLabel]);
 }
 
 /** Page 2: heights as the audience sees them, and the key. */

@@ -27,6 +27,10 @@ test('the preferred side first; a tag that cannot go clear still lands inside, a
   const area = { x0: 0, y0: 0, x1: 200, y1: 200 };
   const [below] = sheetPlaceTags([{ x: 100, y: 100, w: 30, h: 21, prefer: 'below' }], area);
   assert.deepEqual(below, { x: 85, y: 110, w: 30, h: 21 });
+  // A label kept clear just below the point: the tag steps to the side of it.
+  const [aside] = sheetPlaceTags([{ x: 100, y: 100, w: 30, h: 21, prefer: 'below' }], area,
+    [{ x: 90, y: 108, w: 20, h: 6 }]);
+  assert.deepEqual(aside, { x: 49, y: 110, w: 30, h: 21 }, 'the first offset whose tag misses the label');
   // Near the bottom edge, below does not fit: above it goes.
   const [flipped] = sheetPlaceTags([{ x: 100, y: 190, w: 30, h: 21, prefer: 'below' }], area);
   assert.deepEqual(flipped, { x: 85, y: 159, w: 30, h: 21 });
