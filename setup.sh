@@ -32,6 +32,9 @@ DEB_PACKAGES=(
   python3-websockets zbar-tools
   # browser-only end-to-end tests
   chromium
+  # the setup sheet's tests: PDF readers nobody here wrote check, read back
+  # and render the sheets
+  qpdf poppler-utils
 )
 
 missing=()

@@ -3,11 +3,14 @@
 // testing: Show, Program and Setup in the light and dark themes, with the
 // lost-link banner, with the diagnostics panel, the Scenes tab playing a
 // scene, in Edit mode and with a blind preview, and the stacked layout of a
-// small window. Writes PNG files into screens/ (git-ignored).
+// small window; and the first page of a 20-fixture rig's setup sheet, as the
+// app exports it, rendered by poppler's pdftoppm. Writes PNG files into
+// screens/ (git-ignored).
 //
 //   node e2e/screens.js            # host from $RAVELLE_DMX_BIN or build/ravelle-dmx
 
-import { mkdir } from 'node:fs/promises';
+import { execFileSync } from 'node:child_process';
+import { mkdir, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -57,6 +60,42 @@ function setState({ theme, mode, tab, lost = false, diag = false, play = null, e
   if (blind) c.startBlind(c.sceneById(blind), 1);
 }
 
+// Twenty fixtures of every kind: along the truss, up both legs, on the floor
+// (a par tipped toward the performer) and on top of the truss.
+function setUpSheetRig() {
+  const c = window.controller;
+  const modes = ['small-9', 'medium-13', 'lcb14c-8', 'slimpar64-8', 'large-11', 'par12x12l-11', 'lcb14-12'];
+  c.setCount(20);
+  for (let i = 0; i < 20; i++) {
+    c.setFixtureMode(i, modes[i % modes.length]);
+    c.setFixtureAddr(i, 1 + i * 16);
+  }
+  c.setFixtureMode(18, 'geyser-p7');
+  c.setFixtureMode(19, 'bubblehaze-4');
+  c.setFixtureMount(18, 'trussTop');
+  for (const i of [1, 8]) c.setFixtureMount(i, 'legR');
+  for (const i of [12, 15]) c.setFixtureMount(i, 'legL');
+  c.setFixtureMount(3, 'floor');
+  c.setFixtureMount(10, 'floor');
+  c.aimAtPerformer(3);
+  c.aimAtPerformer(10);
+}
+
+/** The setup sheet as the app exports it, caught on its way to the save dialog. */
+function exportedSheet() {
+  const c = window.controller;
+  const saveFile = c.saveFile;
+  let pdf = null;
+  c.saveFile = async (name, data) => {
+    pdf = data;
+    return null;
+  };
+  return c.exportSetupSheet().then(() => {
+    c.saveFile = saveFile;
+    return pdf;
+  });
+}
+
 const SHOTS = [
   ['show', { mode: 'show', play: 'red-wins' }],
   ['scenes', { mode: 'program', tab: 'scenes', play: 'opening', blind: 'opening' }],
@@ -95,6 +134,14 @@ async function main() {
       await page.evaluate(setState, { theme, mode: 'setup', tab: 'setup' });
       await shoot(`stacked-${theme}`);
     }
+
+    await page.evaluate(setUpSheetRig);
+    const sheet = path.join(OUT, 'setup-sheet-20.pdf');
+    await writeFile(sheet, await page.evaluate(exportedSheet), 'latin1');
+    execFileSync('pdftoppm', ['-r', '110', '-png', '-f', '1', '-l', '1', '-singlefile', sheet,
+      path.join(OUT, 'setup-sheet-20-plan')]);
+    written.push(path.join(OUT, 'setup-sheet-20-plan.png'));
+
     await app.quit();
     console.log(written.join('\n'));
   } finally {

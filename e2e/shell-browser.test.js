@@ -5,9 +5,11 @@
 // activation that comes without a press; a fresh browser is greeted with the
 // way in, and a rig goes out as a download and comes back through the file
 // picker; the setup wizard sets a rig up and exports it as a download, and
-// its layout rows are dragged by mouse and by finger.
+// its layout rows are dragged by mouse and by finger; the setup sheet goes
+// out as a download too.
 
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import { mkdtemp, readFile, readdir, rm } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
@@ -306,6 +308,14 @@ test('a fresh browser is greeted; a rig goes out as a download and comes back th
     await waitFor(async () => (await readdir(folder)).includes('Gym- East.json'), { what: 'the download' });
     const { exported, ...written } = JSON.parse(await readFile(file, 'utf8'));
     assert.deepEqual(written, before);
+
+    // The setup sheet goes out the same way, and a real PDF reader accepts it.
+    await page.click('#export-sheet');
+    await waitFor(async () => (await menuMsg(page)) === 'Setup sheet (3 fixtures) saved.', { what: 'the sheet saved' });
+    const sheet = await waitFor(async () => (await readdir(folder)).find((n) => /^ravelle-setup-sheet-.*\.pdf$/.test(n)),
+      { what: 'the sheet\'s download' });
+    const check = spawnSync('qpdf', ['--check', path.join(folder, sheet)], { encoding: 'utf8' });
+    assert.equal(check.status, 0, check.stdout + check.stderr);
 
     await page.click('[data-menu-entry="reset"]');
     await pressFor(page, '#reset-btn', 1600);

@@ -36,6 +36,7 @@ import { keyMethods } from './show/controller-keys.js';
 import { programmerMethods } from './program/controller-programmer.js';
 import { matchMethods } from './match/controller-match.js';
 import { setupMethods } from './setup/controller-setup.js';
+import { sheetMethods } from './setup/controller-sheet.js';
 
 /**
  * A stored start address, read by the same rule as one typed in: rounded and
@@ -156,7 +157,7 @@ for (const area of [
   patchMethods, stateMethods, lookMethods, roomMethods, aimMethods, outputMethods, readMethods, logMethods,
   shellMethods, linkMethods, diagMethods, namesMethods, libraryMethods, playbackMethods, liveEffectMethods,
   machineMethods, desktopMethods, configMethods, saveMethods, settingsMethods, scenesTabMethods, keyMethods,
-  programmerMethods, matchMethods, setupMethods,
+  programmerMethods, matchMethods, setupMethods, sheetMethods,
 ]) {
   Object.defineProperties(MovingHeadController.prototype, Object.getOwnPropertyDescriptors(area));
 }

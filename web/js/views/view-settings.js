@@ -52,6 +52,7 @@ export class SettingsView {
 
     doc.getElementById('export-config').addEventListener('click', () => c.exportConfig());
     doc.getElementById('import-config').addEventListener('click', () => this.pickRigFile());
+    doc.getElementById('export-sheet').addEventListener('click', () => c.exportSetupSheet());
     this.rigInput.addEventListener('change', () => {
       const file = this.rigInput.files?.[0];
       if (file) c.importConfig(file);
