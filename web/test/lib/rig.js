@@ -12,8 +12,12 @@ import { RecordingView } from './view.js';
  * @param {Storage} [opts.backing] a ready backing instead of a fresh MemoryStorage
  * @param {boolean} [opts.connected] set state.connected after construction
  * @param {object|null} [opts.updater] the desktop app's updater hook (none by default)
+ * @param {object|null} [opts.files] the desktop app's named-files hook (none by default)
+ * @param {object|null} [opts.system] the desktop app's system-settings hook (none by default)
  */
-export function makeRig({ stored = {}, backing = null, connected = false, updater = null } = {}) {
+export function makeRig({
+  stored = {}, backing = null, connected = false, updater = null, files = null, system = null,
+} = {}) {
   const storage = backing ?? new MemoryStorage();
   if (!backing) {
     for (const [k, v] of Object.entries(stored)) storage.setItem(k, typeof v === 'string' ? v : JSON.stringify(v));
@@ -23,7 +27,7 @@ export function makeRig({ stored = {}, backing = null, connected = false, update
   const view = new RecordingView();
   const session = new MemoryStorage();
   const c = new MovingHeadController({
-    store: makeStore(storage), session: makeStore(session), view, time: clock, updater,
+    store: makeStore(storage), session: makeStore(session), view, time: clock, updater, files, system,
     edition: { edition: 'desktop', version: '0.3.6' },
   });
   c.state.connected = connected;
