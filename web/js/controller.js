@@ -59,12 +59,15 @@ export class MovingHeadController {
    * @param {((name: string, text: string) => Promise<string|null>)|null} [deps.saveFile] the desktop app's
    *   save dialog (resolves to the path written, or null when cancelled); null in a browser
    * @param {object|null} [deps.updater] the desktop app's updater (`__rvUpdater`); null in a browser
+   * @param {object|null} [deps.files] the desktop app's named files (`__rvFiles`); null in a browser
+   * @param {object|null} [deps.system] the desktop app's own settings (`__rvSystem`); null in a browser
    * @param {{edition: string, version: string}|null} [deps.edition] the edition record
    */
   constructor({
     store = localStore(), session = sessionStore(), view = new NullView(), time = realTime,
     serial = globalThis.navigator?.serial ?? null, saveFile = globalThis.__rvSaveFile ?? null,
     updater = globalThis.__rvUpdater ?? null, edition = globalThis.RV_EDITION ?? null,
+    files = globalThis.__rvFiles ?? null, system = globalThis.__rvSystem ?? null,
   } = {}) {
     this.store = store;
     this.session = session;
@@ -75,6 +78,11 @@ export class MovingHeadController {
     this.edition = edition;
     /** The Updates section's logic, once mounted with an updater. */
     this.updates = null;
+    this.hostFiles = files;
+    this.hostSystem = system;
+    /** Autosave and the System section, once mounted with the host's hooks. */
+    this.autosave = null;
+    this.system = null;
 
     // The command log and its counters come first: every later step may log.
     this.logs = [];

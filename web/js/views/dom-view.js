@@ -18,6 +18,8 @@ import { wireShowKeys } from './view-keys.js';
 import { StageView } from './view-stage.js';
 import { TopBarView } from './view-topbar.js';
 import { UpdatesView } from './view-updates.js';
+import { AutosaveView } from './view-autosave.js';
+import { SystemView } from './view-system.js';
 import { WelcomeView } from './view-welcome.js';
 import { NullView } from './view.js';
 import { isDiagKey, isFoldKey } from '../shell/shell-rules.js';
@@ -38,6 +40,8 @@ export class DomView extends NullView {
     this.console = new ConsoleView(doc);
     this.diag = new DiagnosticsView(doc);
     this.updates = new UpdatesView(doc);
+    this.autosave = new AutosaveView(doc);
+    this.system = new SystemView(doc);
     this.settings = new SettingsView(doc);
     this.welcome = new WelcomeView(doc);
     this.tab = null;
@@ -47,7 +51,7 @@ export class DomView extends NullView {
   bind(c) {
     const parts = [
       this.top, this.rail, this.layout, this.scenes, this.rig, this.room, this.stage, this.console, this.diag,
-      this.updates, this.settings, this.welcome,
+      this.updates, this.settings, this.welcome, this.autosave, this.system,
     ];
     for (const part of parts) part.bind(c);
     wireShowKeys(this.doc.defaultView, c);
@@ -339,5 +343,35 @@ export class DomView extends NullView {
 
   renderUpdateChip(shown) {
     this.top.renderUpdateChip(shown);
+  }
+
+  // ---- autosave and system settings ----
+
+  showAutosave() {
+    this.autosave.showAutosave();
+  }
+
+  renderAutosave(state) {
+    this.autosave.renderAutosave(state);
+  }
+
+  renderAutosaveMsg(msg) {
+    this.autosave.renderAutosaveMsg(msg);
+  }
+
+  renderFolderList(kind, list) {
+    this.autosave.renderFolderList(kind, list);
+  }
+
+  showSystem() {
+    this.system.showSystem();
+  }
+
+  renderSystem(state) {
+    this.system.renderSystem(state);
+  }
+
+  renderSystemMsg(msg) {
+    this.system.renderSystemMsg(msg);
   }
 }
