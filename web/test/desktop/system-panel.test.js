@@ -5,6 +5,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { deferred } from '../lib/deferred.js';
+import { FakeFolders } from '../lib/fake-files.js';
 import { rigOf } from '../lib/scenes.js';
 
 class ScriptedSystem {
@@ -91,4 +92,11 @@ test('without the host hook there is no System section', () => {
   assert.equal(rig.c.autosave, null);
   assert.deepEqual(rig.view.argsOf('showSystem'), []);
   assert.deepEqual(rig.view.argsOf('showAutosave'), []);
+});
+
+test('with the host hooks, Autosave and System join the Settings list as they mount', () => {
+  const rig = rigOf(['small-9'], { system: new ScriptedSystem(), files: new FakeFolders().files });
+  rig.c._hasSerialApi = () => true;
+  rig.c.mount();
+  assert.deepEqual(rig.c.menuSections, ['rig', 'scenes', 'autosave', 'system', 'reset']);
 });
