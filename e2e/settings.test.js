@@ -63,12 +63,13 @@ test('settings, names and the first run', async (t) => {
     await waitFor(() => menuOpen(page), { what: 'Settings to open' });
     assert.equal(await textOf(page, '#settings-version'), 'Version 0.3.6');
     assert.deepEqual(await menuState(page), {
-      entries: ['Rig files', 'Scene files', 'Remote control', 'Reset'],
+      entries: ['Rig files', 'Scene files', 'Autosave', 'Remote control', 'System', 'Reset'],
       selected: ['rig'], tabbable: ['rig'], focused: 'rig', shown: ['rig'],
     });
     const steps = [
-      ['ArrowDown', 'scenes'], ['ArrowRight', 'remote'], ['ArrowDown', 'reset'], ['ArrowDown', 'rig'], ['ArrowUp', 'reset'],
-      ['ArrowLeft', 'remote'], ['Home', 'rig'], ['End', 'reset'], ['Home', 'rig'],
+      ['ArrowDown', 'scenes'], ['ArrowRight', 'autosave'], ['ArrowDown', 'remote'], ['ArrowDown', 'system'],
+      ['ArrowDown', 'reset'], ['ArrowDown', 'rig'], ['ArrowUp', 'reset'], ['ArrowLeft', 'system'], ['Home', 'rig'],
+      ['End', 'reset'], ['Home', 'rig'],
     ];
     for (const [key, want] of steps) {
       await page.keyboard.press(key);
@@ -79,19 +80,20 @@ test('settings, names and the first run', async (t) => {
     await page.keyboard.press('Tab');
     assert.equal((await menuState(page)).focused, 'rig-name');
 
-    // A desktop module's section joins the list once it reveals itself.
+    // A desktop section leaves the list when its section is hidden, and joins it again when revealed.
+    await press(page, '[data-menu-entry="system"]');
     await page.evaluate(() => {
-      document.getElementById('settings-autosave').hidden = false;
+      document.getElementById('settings-system').hidden = true;
     });
-    await waitFor(async () => (await menuState(page)).entries.includes('Autosave'), { what: 'the Autosave entry' });
-    await press(page, '[data-menu-entry="scenes"]');
-    await page.keyboard.press('ArrowDown');
-    assert.deepEqual((await menuState(page)).selected, ['autosave']);
-    await page.evaluate(() => {
-      document.getElementById('settings-autosave').hidden = true;
-    });
-    await waitFor(async () => !(await menuState(page)).entries.includes('Autosave'), { what: 'the entry to go' });
+    await waitFor(async () => !(await menuState(page)).entries.includes('System'), { what: 'the entry to go' });
     assert.deepEqual((await menuState(page)).shown, ['rig'], 'its section went: back to the first');
+    await page.evaluate(() => {
+      document.getElementById('settings-system').hidden = false;
+    });
+    await waitFor(async () => (await menuState(page)).entries.includes('System'), { what: 'the System entry' });
+    await press(page, '[data-menu-entry="autosave"]');
+    await page.keyboard.press('ArrowDown');
+    assert.deepEqual((await menuState(page)).selected, ['system']);
 
     // Escape closes; it opens where it was left; a click outside the dialog closes it.
     await press(page, '[data-menu-entry="scenes"]');

@@ -64,6 +64,8 @@ export class MovingHeadController {
    *   save dialog (resolves to the path written, or null when cancelled); null in a browser
    * @param {object|null} [deps.updater] the desktop app's updater (`__rvUpdater`); null in a browser
    * @param {object|null} [deps.remoteHook] the desktop app's remote server (`__rvRemote`); null in a browser
+   * @param {object|null} [deps.files] the desktop app's named files (`__rvFiles`); null in a browser
+   * @param {object|null} [deps.system] the desktop app's own settings (`__rvSystem`); null in a browser
    * @param {{edition: string, version: string}|null} [deps.edition] the edition record
    * @param {{WebSocket: Function, fetch: Function}|null} [deps.ftcNet] the desktop app's clients for the
    *   FTC Live feed (`__rvFtcLive`); null in a browser
@@ -73,6 +75,7 @@ export class MovingHeadController {
     serial = globalThis.navigator?.serial ?? null, saveFile = globalThis.__rvSaveFile ?? null,
     updater = globalThis.__rvUpdater ?? null, remoteHook = globalThis.__rvRemote ?? null,
     edition = globalThis.RV_EDITION ?? null, ftcNet = globalThis.__rvFtcLive ?? null,
+    files = globalThis.__rvFiles ?? null, system = globalThis.__rvSystem ?? null,
   } = {}) {
     this.store = store;
     this.session = session;
@@ -89,6 +92,11 @@ export class MovingHeadController {
     this.ftcNet = ftcNet;
     /** The FTC Live feed (FtcLiveLink), once mounted in the desktop app. */
     this.ftclive = null;
+    this.hostFiles = files;
+    this.hostSystem = system;
+    /** Autosave and the System section, once mounted with the host's hooks. */
+    this.autosave = null;
+    this.system = null;
 
     // The command log and its counters come first: every later step may log.
     this.logs = [];

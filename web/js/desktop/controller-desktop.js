@@ -1,13 +1,20 @@
 // The desktop app's companions on the controller: mounted at start-up only
 // when the page interface offers them.
 
+import { AutosavePanel } from './autosave-panel.js';
+import { SystemPanel } from './system-panel.js';
 import { UpdatePanel } from './update-panel.js';
 import { RemoteHost } from '../remote/remote-host.js';
 
 export const desktopMethods = {
-  /** Mounts each companion whose host service exists. */
+  /**
+   * Mounts each companion whose host service exists. Each section joins the
+   * Settings list here and now: several sections un-hidden in one go must not
+   * wait on the view to notice each.
+   */
   _mountDesktop() {
     this._mountUpdates();
+    this._mountFiles();
     this._mountRemote();
     this._mountFtcLive();
   },
@@ -23,7 +30,23 @@ export const desktopMethods = {
       time: this.time,
       version: this.edition?.version ?? '',
     });
-    this.updates.mount();
+    if (this.updates.mount()) this.revealMenuSection('updates');
+  },
+
+  /** Autosave and System, when the host offers named files and its own settings. */
+  _mountFiles() {
+    if (this.hostFiles && !this.autosave) {
+      this.autosave = new AutosavePanel({
+        controller: this, files: this.hostFiles, view: this.view, store: this.store, time: this.time,
+      });
+      this.autosave.mount();
+      this.revealMenuSection('autosave');
+    }
+    if (this.hostSystem && !this.system) {
+      this.system = new SystemPanel({ system: this.hostSystem, view: this.view });
+      this.system.mount();
+      this.revealMenuSection('system');
+    }
   },
 
   /** Remote control, when the host runs a remote server (`this.remoteHook`). */

@@ -23,6 +23,8 @@ import { StageView } from './view-stage.js';
 import { RemoteView } from './view-remote.js';
 import { TopBarView } from './view-topbar.js';
 import { UpdatesView } from './view-updates.js';
+import { AutosaveView } from './view-autosave.js';
+import { SystemView } from './view-system.js';
 import { WelcomeView } from './view-welcome.js';
 import { WizardView } from './view-wizard.js';
 import { NullView } from './view.js';
@@ -48,6 +50,8 @@ export class DomView extends NullView {
     this.updates = new UpdatesView(doc);
     this.remote = new RemoteView(doc);
     this.ftclive = new FtcLiveView(doc);
+    this.autosave = new AutosaveView(doc);
+    this.system = new SystemView(doc);
     this.settings = new SettingsView(doc);
     this.welcome = new WelcomeView(doc);
     this.wizard = new WizardView(doc);
@@ -63,6 +67,7 @@ export class DomView extends NullView {
     const parts = [
       this.top, this.rail, this.layout, this.scenes, this.rig, this.room, this.stage, this.prog, this.strip,
       this.console, this.diag, this.updates, this.remote, this.ftclive, this.settings, this.welcome, this.wizard,
+      this.autosave, this.system,
     ];
     for (const part of parts) part.bind(c);
     wireShowKeys(this.doc.defaultView, c);
@@ -470,5 +475,35 @@ export class DomView extends NullView {
 
   renderFtcTrigger(row) {
     this.ftclive.renderFtcTrigger(row);
+  }
+
+  // ---- autosave and system settings ----
+
+  showAutosave() {
+    this.autosave.showAutosave();
+  }
+
+  renderAutosave(state) {
+    this.autosave.renderAutosave(state);
+  }
+
+  renderAutosaveMsg(msg) {
+    this.autosave.renderAutosaveMsg(msg);
+  }
+
+  renderFolderList(kind, list) {
+    this.autosave.renderFolderList(kind, list);
+  }
+
+  showSystem() {
+    this.system.showSystem();
+  }
+
+  renderSystem(state) {
+    this.system.renderSystem(state);
+  }
+
+  renderSystemMsg(msg) {
+    this.system.renderSystemMsg(msg);
   }
 }

@@ -334,4 +334,34 @@ export class NullView {
 
   /** One trigger row again, after its binding changed. */
   renderFtcTrigger(row) {}
+  // ---- autosave (desktop app) ----
+
+  /** Reveals the Autosave section, the folder lists and the autosave clauses of the name notes. */
+  showAutosave() {}
+
+  /**
+   * The switch and, per kind, the folder line and the status line:
+   * {on, kinds: {rig|scenes: {folder, chosen, status: {text, kind}}}}.
+   */
+  renderAutosave(state) {}
+
+  /** The Autosave section's message line {text, kind: 'error'|'success'|''}. */
+  renderAutosaveMsg(msg) {}
+
+  /**
+   * A folder list under Rig files or Scene files: {title, note, rows}, each
+   * row {file, name, time, button: 'open'|'current'|'replace', text, title}.
+   */
+  renderFolderList(kind, list) {}
+
+  // ---- system settings (desktop app) ----
+
+  /** Reveals the System section. */
+  showSystem() {}
+
+  /** The "Minimise to system tray" switch: checked and enabled. */
+  renderSystem({ on, enabled }) {}
+
+  /** The System message line {text, kind: 'error'|'success'|''}. */
+  renderSystemMsg(msg) {}
 }

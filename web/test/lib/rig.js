@@ -14,9 +14,12 @@ import { RecordingView } from './view.js';
  * @param {object|null} [opts.updater] the desktop app's updater hook (none by default)
  * @param {object|null} [opts.remoteHook] the desktop app's remote server hook (none by default)
  * @param {object|null} [opts.ftcNet] the desktop app's clients for the FTC Live feed (none by default)
+ * @param {object|null} [opts.files] the desktop app's named-files hook (none by default)
+ * @param {object|null} [opts.system] the desktop app's system-settings hook (none by default)
  */
 export function makeRig({
-  stored = {}, backing = null, connected = false, updater = null, remoteHook = null, ftcNet = null,
+  stored = {}, backing = null, connected = false, updater = null, remoteHook = null, ftcNet = null, files = null,
+  system = null,
 } = {}) {
   const storage = backing ?? new MemoryStorage();
   if (!backing) {
@@ -27,7 +30,8 @@ export function makeRig({
   const view = new RecordingView();
   const session = new MemoryStorage();
   const c = new MovingHeadController({
-    store: makeStore(storage), session: makeStore(session), view, time: clock, updater, remoteHook, ftcNet,
+    store: makeStore(storage), session: makeStore(session), view, time: clock, updater, remoteHook, ftcNet, files,
+    system,
     edition: { edition: 'desktop', version: '0.3.6' },
   });
   c.state.connected = connected;
