@@ -266,6 +266,7 @@ test('Copy the list: the clipboard, or the Console log when it refuses', async (
 
 test('the patch sheet’s exports report in the wizard', async () => {
   const { c, w, view } = wizardRig();
+  c.exportSetupSheet = undefined;
   w.open('fresh');
   answer(w, { 'small-9': 3 });
   w.next();
@@ -289,7 +290,7 @@ test('the patch sheet’s exports report in the wizard', async () => {
   assert.deepEqual(shown(view).msg, { text: 'Couldn’t save the file — disk full', kind: 'error' });
 
   const asked = [];
-  c.exportSetupSheet = ({ say }) => {
+  c.exportSetupSheet = (say) => {
     asked.push('sheet');
     say('Setup sheet (3 fixtures) saved.', 'success');
   };
