@@ -92,17 +92,19 @@ export class SettingsView {
       });
       entry.addEventListener('click', () => c.showMenuSection(name));
       this.nav.append(entry);
-      this.parts.set(name, { entry, section });
+      let observer = null;
       if (section) {
         section.classList.add('settings-section');
         section.setAttribute('role', 'tabpanel');
         section.setAttribute('aria-labelledby', entry.id);
         // A desktop module reveals its section by un-hiding it (or through the controller).
         if (!section.hidden) c.revealMenuSection(name, true);
-        new doc.defaultView.MutationObserver(() => c.revealMenuSection(name, !section.hidden))
-          .observe(section, { attributes: true, attributeFilter: ['hidden'] });
+        observer = new doc.defaultView.MutationObserver(() => c.revealMenuSection(name, !section.hidden));
+        observer.observe(section, { attributes: true, attributeFilter: ['hidden'] });
       }
+      this.parts.set(name, { entry, section, observer });
     }
+    this._revealFromPage = (name, section) => c.revealMenuSection(name, !section.hidden);
     this.renderMenuSections(c.menuSections);
     this.nav.addEventListener('keydown', (ev) => {
       if (!NAV_KEYS.has(ev.key)) return;
@@ -163,10 +165,18 @@ export class SettingsView {
   }
 
   renderMenuSections(sections) {
-    for (const [name, { entry, section }] of this.parts) {
+    for (const [name, { entry, section, observer }] of this.parts) {
       const shown = sections.includes(name);
       entry.hidden = !shown;
-      if (section && section.hidden === shown) section.hidden = !shown;
+      if (!section) continue;
+      // Modules that reveal their sections in one go: a section un-hidden (or
+      // hidden) whose observer has not told the controller yet carries the
+      // newer word, so it is passed on rather than undone here.
+      if (observer?.takeRecords().length) {
+        queueMicrotask(() => this._revealFromPage(name, section));
+        continue;
+      }
+      if (section.hidden === shown) section.hidden = !shown;
     }
   }
 
