@@ -127,9 +127,13 @@ test('settings, names and the first run', async (t) => {
     await waitForMsg(page, 'Reset cancelled — hold the button to confirm.');
     await page.focus('#reset-btn');
     await page.keyboard.down(' ');
-    await delay(300);
-    assert.equal(await menuMsg(page), 'Keep holding to discard 5 heads and the stage order…');
-    assert.equal(await page.$eval('#reset-btn', (el) => el.classList.contains('is-holding')), true);
+    // Both read in one call, well inside the hold: on a loaded machine two
+    // calls after a longer wait can outlast the hold itself.
+    await delay(100);
+    assert.deepEqual(await page.evaluate(() => [
+      document.querySelector('#settings .settings-section.is-current [data-menu-msg]').textContent,
+      document.getElementById('reset-btn').classList.contains('is-holding'),
+    ]), ['Keep holding to discard 5 heads and the stage order…', true]);
     await page.keyboard.up(' ');
     await waitForMsg(page, 'Reset cancelled — hold the button to confirm.');
     assert.equal(await page.evaluate(() => window.controller.count), 5, 'nothing was reset');

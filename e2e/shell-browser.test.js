@@ -79,7 +79,8 @@ test('without Web Serial the page starts, shows the notice and keeps desktop par
     await waitFor(() => page.evaluate(() => 'ready' in document.documentElement.dataset), { what: 'the shell' });
     assert.equal(await shown(page, '#serial-notice'), true);
     assert.equal(await page.$eval('#serial-notice', (el) => el.textContent), NOTICE);
-    assert.equal(await page.$('#splash'), null, 'the splash is gone once the page is up');
+    // It goes after the first frames of the page that is up, which a loaded machine draws late.
+    await waitFor(async () => (await page.$('#splash')) === null, { what: 'the splash to go once the page is up' });
     assert.equal(await page.evaluate(() => window.controller.logs[0].text),
       'Ready (ui v5-scenes). Connect your Arduino to begin.');
     assert.equal(await page.$eval('#link-word', (el) => el.textContent), 'Not connected');

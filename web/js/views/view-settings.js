@@ -89,16 +89,17 @@ export class SettingsView {
       });
       entry.addEventListener('click', () => c.showMenuSection(name));
       this.nav.append(entry);
-      this.parts.set(name, { entry, section });
+      let observer = null;
       if (section) {
         section.classList.add('settings-section');
         section.setAttribute('role', 'tabpanel');
         section.setAttribute('aria-labelledby', entry.id);
         // A desktop module reveals its section by un-hiding it (or through the controller).
         if (!section.hidden) c.revealMenuSection(name, true);
-        new doc.defaultView.MutationObserver(() => c.revealMenuSection(name, !section.hidden))
-          .observe(section, { attributes: true, attributeFilter: ['hidden'] });
+        observer = new doc.defaultView.MutationObserver(() => c.revealMenuSection(name, !section.hidden));
+        observer.observe(section, { attributes: true, attributeFilter: ['hidden'] });
       }
+      this.parts.set(name, { entry, section, observer });
     }
     this.renderMenuSections(c.menuSections);
     this.nav.addEventListener('keydown', (ev) => {
