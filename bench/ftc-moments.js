@@ -67,8 +67,9 @@ try {
     await page.evaluate((id) => window.controller.playScene(id), momentScene({ id: 'dark' }));
     // A new clock on the scoring computer, up to ten minutes either way.
     ftc.offsetMs = Math.round((Math.random() * 2 - 1) * 600_000);
+    const before = new Set(ftc.feeds(EVENT));
     await ftc.restart();
-    await waitFor(() => ftc.feeds(EVENT).length === 1, { what: 'the app to reconnect', timeoutMs: 30000 });
+    await waitFor(() => ftc.feeds(EVENT).some((f) => !before.has(f)), { what: 'the app to reconnect', timeoutMs: 30000 });
     // A few keep-alive rounds of clock readings, as at an event between matches.
     await delay(1500 + Math.random() * 2000);
     ftc.send(EVENT, { type: 'MATCH_TIMING', params: { matchTiming: SHORT_TIMING } });
@@ -77,9 +78,17 @@ try {
     const { ts } = ftc.send(EVENT, { type: 'START_MATCH', params: { matchName: `Q${n + 1}` } });
     const offset = ftc.offsetMs;
     const trueMono = (at) => ts + at - offset - wall + since;
-    await waitFor(() => dimmerChanges(watch.applied).some((c) => c.t > since && c.value === MOMENTS.at(-1).dimmer), {
-      timeoutMs: 40000, what: 'the buzzer',
-    });
+    try {
+      await waitFor(() => dimmerChanges(watch.applied).some((c) => c.t > since && c.value === MOMENTS.at(-1).dimmer), {
+        timeoutMs: 40000, what: 'the buzzer',
+      });
+    } catch {
+      const seen = await page.evaluate(() => ({
+        status: document.getElementById('ftc-status').textContent,
+        log: window.controller.logs.slice(-12).map((e) => e.text),
+      }));
+      console.log(`match ${n + 1}: no buzzer on the bridge`, JSON.stringify(seen, null, 1));
+    }
     const changes = dimmerChanges(watch.applied).filter((c) => c.t > since);
     for (const m of MOMENTS) {
       const hit = changes.find((c) => c.value === m.dimmer);

@@ -262,6 +262,12 @@ export class FtcLiveLink {
     this._delay = R.FTC_RECONNECT_MIN_MS;
     this._samples = [];
     this._requests.clear();
+    // The latest stop and start are compared within what one connection
+    // hears: the server repeats its history on each, and a scoring computer
+    // whose clock was set back meanwhile would otherwise have every start
+    // taken for history that is over.
+    this._stopAt = -Infinity;
+    this._startAt = -Infinity;
     // The history the server repeats now is placed on our clock only once
     // this connection's first clock reading is in (or the wait runs out).
     this._held = [];

@@ -193,6 +193,24 @@ test('history out of time order: an older match’s start does not take the plac
   ]);
 });
 
+test('a server whose clock was set back: after reconnecting, its history start is still placed', () => {
+  const { link, net, clock, fired, server } = connected();
+  net.socket.frame(command('ABORT_MATCH', server(), { index: 1 }));
+  net.socket.frame(command('START_MATCH', server() + 1000, { index: 2 }));
+  clock.advance(200_000);
+  net.socket.drop();
+  clock.advance(1000);
+  // Back with its clock ten minutes earlier, in the middle of a new match.
+  net.socket.accept();
+  const back = clock.now();
+  net.socket.frame(command('START_MATCH', server() - 600_000 - 50_000, { init: true, index: 3 }));
+  net.socket.answerSync(server() - 600_000);
+  fired.length = 0;
+  clock.advance(200_000);
+  assert.deepEqual(fired.map(({ id, at }) => [id, at - back]), [['midmatch', 51000], ['endgame', 91000], ['end', 111000]]);
+  assert.equal(link.offset, AHEAD - 600_000);
+});
+
 test('aborts: history stops a start it follows in time; news cancels what is pending', () => {
   const { net, clock, fired, server, status } = connected();
   // The repeat on connecting is not in time order.
