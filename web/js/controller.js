@@ -34,6 +34,7 @@ import { settingsMethods } from './shell/controller-settings.js';
 import { scenesTabMethods } from './show/controller-scenes.js';
 import { keyMethods } from './show/controller-keys.js';
 import { programmerMethods } from './program/controller-programmer.js';
+import { recordMethods } from './program/controller-record.js';
 
 /**
  * A stored start address, read by the same rule as one typed in: rounded and
@@ -144,6 +145,7 @@ for (const area of [
   patchMethods, stateMethods, lookMethods, roomMethods, aimMethods, outputMethods, readMethods, logMethods, shellMethods,
   linkMethods, diagMethods, namesMethods, libraryMethods, playbackMethods, liveEffectMethods, machineMethods,
   desktopMethods, configMethods, saveMethods, settingsMethods, scenesTabMethods, keyMethods, programmerMethods,
+  recordMethods,
 ]) {
   Object.defineProperties(MovingHeadController.prototype, Object.getOwnPropertyDescriptors(area));
 }
