@@ -35,6 +35,7 @@ import { scenesTabMethods } from './show/controller-scenes.js';
 import { keyMethods } from './show/controller-keys.js';
 import { programmerMethods } from './program/controller-programmer.js';
 import { recordMethods } from './program/controller-record.js';
+import { editorMethods } from './program/controller-editor.js';
 
 /**
  * A stored start address, read by the same rule as one typed in: rounded and
@@ -145,7 +146,7 @@ for (const area of [
   patchMethods, stateMethods, lookMethods, roomMethods, aimMethods, outputMethods, readMethods, logMethods, shellMethods,
   linkMethods, diagMethods, namesMethods, libraryMethods, playbackMethods, liveEffectMethods, machineMethods,
   desktopMethods, configMethods, saveMethods, settingsMethods, scenesTabMethods, keyMethods, programmerMethods,
-  recordMethods,
+  recordMethods, editorMethods,
 ]) {
   Object.defineProperties(MovingHeadController.prototype, Object.getOwnPropertyDescriptors(area));
 }

@@ -99,6 +99,7 @@ export const shellMethods = {
 
     // 5. The companion modules, the names, then the scene list.
     this._mountDesktop();
+    this._mountEditor?.();
     this._mountProgrammer?.();
     this._showNames();
     this.view.renderSceneEditing(this.sceneEditing);
@@ -146,6 +147,7 @@ export const shellMethods = {
     if (!isMode(mode) || mode === s.mode) return false;
     s.hold?.cancel();
     if (mode === 'show') {
+      if (!initial && this._editorAllowsShow && !this._editorAllowsShow()) return false;
       this.setSceneEditing(false);
       this._stopBlind?.();
     }
