@@ -26,7 +26,7 @@ export class RecordView {
     const rec = () => c.editor.record;
     this.dialog.addEventListener('input', (ev) => {
       const t = ev.target;
-      if (t.dataset.recordField) rec().set(t.dataset.recordField, t.type === 'radio' ? t.value : t.value);
+      if (t.dataset.recordField) rec().set(t.dataset.recordField, t.value);
     });
     this.dialog.addEventListener('click', (ev) => {
       const button = ev.target.closest?.('button');

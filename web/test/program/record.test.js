@@ -9,6 +9,7 @@ import { rigOf } from '../lib/scenes.js';
 import { recordAttrsFor, recordEntries, recordValueAttrsFor } from '../../js/program/record.js';
 import { readShow, showFile } from '../../js/show/scene-file.js';
 import { LED_MIX } from '../../js/rig/fixture.js';
+import { makeRandom } from '../lib/hostile-shows.js';
 
 test('the attributes each kind records, in the order they are written', () => {
   const modes = ['small-9', 'bubblehaze-4', 'geyser-p7', 'lcb14c-11', 'lcb14-12', 'lcb14-8', 'lcb14-6', 'slimpar64-4',
@@ -170,21 +171,10 @@ test('whole rig or selection, and a fixture with nothing to write is left out', 
 const PROPERTY_MODES = ['small-9', 'medium-13', 'large-11', 'lcb14c-11', 'lcb14-12', 'lcb14-6', 'slimpar64-8',
   'par12x12l-11', 'geyser-p7', 'bubblehaze-4', 'lcb14-60', 'small-11'];
 
-/** A small seeded generator, so a failure names the seed that shows it. */
+/** The shared seeded generator, with whole numbers from lo to hi. */
 function generator(seed) {
-  let s = seed >>> 0;
-  const next = () => {
-    s = (s + 0x6d2b79f5) >>> 0;
-    let t = s;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-  return {
-    int: (lo, hi) => lo + Math.floor(next() * (hi - lo + 1)),
-    pick: (list) => list[Math.floor(next() * list.length)],
-    chance: (p) => next() < p,
-  };
+  const random = makeRandom(seed);
+  return { ...random, int: (lo, hi) => lo + random.int(hi - lo + 1) };
 }
 
 /** Sets a random look by hand, as the Programmer and the cards would. */
