@@ -31,6 +31,7 @@ export class SceneEditor {
     this.message = { text: '', kind: '' };
     this._capturing = false;
     this._deleteTimer = null;
+    this._changes = 0;
     this.record = new RecordDialog(host);
   }
 
@@ -400,8 +401,14 @@ export class SceneEditor {
     if (this.isOpen) this.render();
   }
 
-  /** The programmer record changed: Add my changes shows its count. */
+  /**
+   * The programmer record changed: Add my changes shows its count. A fader
+   * dragged notes a change on every step, so only a new count redraws.
+   */
   onProgrammerChange() {
+    const n = this.host.programmerSize;
+    if (n === this._changes) return;
+    this._changes = n;
     if (this.isOpen) this.render();
     this.record.onProgrammerChange();
   }
