@@ -482,6 +482,7 @@ export class SceneEditor {
       loop: d.loop === true,
       cues: d.cues.map((cue, k) => {
         const typed = this.texts.get(k);
+        const open = this.openValues.has(k);
         return {
           number: k + 1,
           label: cue.label,
@@ -490,8 +491,9 @@ export class SceneEditor {
           follow: cue.follow ?? '',
           block: cue.block === true,
           summary: cue.set.length > 0 ? cue.set.map((e) => T.entryText(e)) : [T.EMPTY_CUE_TEXT],
-          open: this.openValues.has(k),
-          text: typed ? typed.text : valuesText(cue.set),
+          open,
+          // Only an open box shows its text; a closed one is written when it opens.
+          text: typed ? typed.text : open ? valuesText(cue.set) : '',
           error: typed?.error ?? '',
           warning: typed?.warning ?? '',
           first: k === 0,
