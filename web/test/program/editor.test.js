@@ -75,6 +75,14 @@ test('unsaved work takes a second press to throw away: Done, another scene, Show
   assert.equal(model().name, b.name);
   assert.notEqual(c.sceneById(a.id).desc, 'changed again', 'the thrown-away edit was never stored');
 
+  c.setSceneEditing(true);
+  ed.setCue(0, 'label', 'x');
+  c.setSceneEditing(false);
+  assert.equal(c.sceneEditing, true, 'Done editing waits for the editor too');
+  c.setSceneEditing(false);
+  assert.equal(ed.isOpen, false);
+  assert.equal(c.sceneEditing, false);
+  ed.open(b.id);
   ed.setCue(0, 'label', 'x');
   assert.equal(c.setUiMode('show'), false, 'Show mode waits for the editor');
   assert.equal(c.uiMode, 'program');
