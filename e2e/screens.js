@@ -2,10 +2,11 @@
 // Screenshots of the shell in the real desktop app, for looking at, not for
 // testing: Show, Program and Setup in the light and dark themes, with the
 // lost-link banner, with the diagnostics panel, the Scenes tab playing a
-// scene, in Edit mode and with a blind preview, and the stacked layout of a
-// small window; and the first page of a 20-fixture rig's setup sheet, as the
-// app exports it, rendered by poppler's pdftoppm. Writes PNG files into
-// screens/ (git-ignored).
+// scene, in Edit mode and with a blind preview, the scene editor with a
+// cue's values open, the Record dialog, and the stacked layout of a small
+// window; and the first page of a 20-fixture rig's setup sheet, as the app
+// exports it, rendered by poppler's pdftoppm. Writes PNG files into screens/
+// (git-ignored).
 //
 //   node e2e/screens.js            # host from $RAVELLE_DMX_BIN or build/ravelle-dmx
 
@@ -44,8 +45,12 @@ function setUpRig() {
   ]) c._addLog(dir, text);
 }
 
-function setState({ theme, mode, tab, lost = false, diag = false, play = null, editing = false, blind = null }) {
+function setState({
+  theme, mode, tab, lost = false, diag = false, play = null, editing = false, blind = null, edit = null, record = false,
+}) {
   const c = window.controller;
+  c.editor.record.close();
+  if (!c.editor.close()) c.editor.close();
   c.player.stop();
   c.stopBlind();
   c.setTheme(theme);
@@ -58,6 +63,14 @@ function setState({ theme, mode, tab, lost = false, diag = false, play = null, e
   if (play) c.playScene(play);
   c.setSceneEditing(editing);
   if (blind) c.startBlind(c.sceneById(blind), 1);
+  if (edit) {
+    c.editor.open(edit);
+    c.editor.toggleValues(0);
+  }
+  if (record) {
+    c._setAttrs(0, { color: 'Green' });
+    c.openRecord();
+  }
 }
 
 // Twenty fixtures of every kind: along the truss, up both legs, on the floor
@@ -100,6 +113,8 @@ const SHOTS = [
   ['show', { mode: 'show', play: 'red-wins' }],
   ['scenes', { mode: 'program', tab: 'scenes', play: 'opening', blind: 'opening' }],
   ['scenes-edit', { mode: 'program', tab: 'scenes', editing: true }],
+  ['editor', { mode: 'program', tab: 'scenes', editing: true, edit: 'opening' }],
+  ['record', { mode: 'program', tab: 'scenes', record: true }],
   ['program', { mode: 'program', tab: 'console' }],
   ['setup', { mode: 'setup', tab: 'setup' }],
   ['lost', { mode: 'show', lost: true }],

@@ -37,6 +37,8 @@ import { programmerMethods } from './program/controller-programmer.js';
 import { matchMethods } from './match/controller-match.js';
 import { setupMethods } from './setup/controller-setup.js';
 import { sheetMethods } from './setup/controller-sheet.js';
+import { recordMethods } from './program/controller-record.js';
+import { editorMethods } from './program/controller-editor.js';
 
 /**
  * A stored start address, read by the same rule as one typed in: rounded and
@@ -165,7 +167,7 @@ for (const area of [
   patchMethods, stateMethods, lookMethods, roomMethods, aimMethods, outputMethods, readMethods, logMethods,
   shellMethods, linkMethods, diagMethods, namesMethods, libraryMethods, playbackMethods, liveEffectMethods,
   machineMethods, desktopMethods, configMethods, saveMethods, settingsMethods, scenesTabMethods, keyMethods,
-  programmerMethods, matchMethods, setupMethods, sheetMethods,
+  programmerMethods, matchMethods, setupMethods, sheetMethods, recordMethods, editorMethods,
 ]) {
   Object.defineProperties(MovingHeadController.prototype, Object.getOwnPropertyDescriptors(area));
 }

@@ -79,6 +79,7 @@ export const programmerMethods = {
   _renderChangeCount() {
     const n = this.programmerSize;
     this.view.renderChangeCount({ text: changeCountText(n, this.programmer.size), canClear: n > 0 });
+    this.editor?.onProgrammerChange?.();
   },
 
   /** After a selection or rig change: the selection line, and the panel built afresh. */

@@ -100,6 +100,7 @@ export const shellMethods = {
     // 5. The companion modules (the setup wizard first), the names, then the scene list.
     this._mountWizard?.();
     this._mountDesktop();
+    this._mountEditor?.();
     this._mountProgrammer?.();
     this._showNames();
     this.view.renderSceneEditing(this.sceneEditing);
@@ -147,6 +148,7 @@ export const shellMethods = {
     if (!isMode(mode) || mode === s.mode) return false;
     s.hold?.cancel();
     if (mode === 'show') {
+      if (!initial && this._editorAllowsShow && !this._editorAllowsShow()) return false;
       this.setSceneEditing(false);
       this._stopBlind?.();
     }

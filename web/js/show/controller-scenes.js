@@ -19,10 +19,15 @@ export const scenesTabMethods = {
     else this.playScene(id);
   },
 
-  /** Edit mode on or off; never on in Show mode, where nothing can be edited. */
+  /**
+   * Edit mode on or off; never on in Show mode, where nothing can be edited.
+   * Turning it off closes the scene editor, under its rule for unsaved work:
+   * while the editor refuses, Edit mode stays on.
+   */
   setSceneEditing(on) {
     const editing = Boolean(on) && this.uiMode !== 'show';
     if (editing === this.sceneEditing) return;
+    if (!editing && this.editor?.isOpen && !this.editor.close()) return;
     this._sceneEditing = editing;
     this.view.renderSceneEditing(editing);
     this._buildScenes();

@@ -24,6 +24,11 @@ const EXTRA_KEY_NAMES = Object.freeze({
 const MODIFIER_KEYS = new Set(['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'OS', 'CapsLock']);
 
 export const NO_MODIFIERS = 'Press the key on its own — no Ctrl, Alt or ⌘.';
+export const CUE_KEYS_TITLE = 'GO and Back keys';
+export const CUE_KEYS_NOTE = "Step through a playing scene's cues from the keyboard — or a presentation clicker, which "
+  + 'sends Page Down / Page Up or the arrows. The keys only take over while a scene is playing.';
+/** The settings rows, one per action. */
+export const CUE_KEY_ROWS = Object.freeze({ go: 'GO ▶ (next cue)', back: '◀ Back (previous cue)' });
 export const CAPTURE_IDLE = 'Click, then press a key';
 export const CAPTURE_WAITING = 'Press a key…';
 

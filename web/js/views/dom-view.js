@@ -7,12 +7,15 @@
 
 import { ConsoleView } from './view-console.js';
 import { ControlStrip } from './view-control-cards.js';
+import { CueKeysView } from './view-cue-keys.js';
 import { DiagnosticsView } from './view-diagnostics.js';
 import { FtcLiveView } from './view-ftclive.js';
+import { EditorView } from './view-editor.js';
 import { downloadFile, pickSaveFile } from './view-files.js';
 import { PointerUse, dialogOpen, isTyping } from './view-kit.js';
 import { LayoutView } from './view-layout.js';
 import { ProgrammerView } from './view-programmer.js';
+import { RecordView } from './view-record.js';
 import { RailView } from './view-rail.js';
 import { RigView } from './view-rig.js';
 import { RoomView } from './view-room.js';
@@ -55,6 +58,9 @@ export class DomView extends NullView {
     this.settings = new SettingsView(doc);
     this.welcome = new WelcomeView(doc);
     this.wizard = new WizardView(doc);
+    this.editor = new EditorView(doc);
+    this.record = new RecordView(doc);
+    this.cueKeys = new CueKeysView(doc);
     this.tab = null;
     this.collapsed = false;
     // The setup cards and the card strip are drawn only while they are
@@ -67,7 +73,7 @@ export class DomView extends NullView {
     const parts = [
       this.top, this.rail, this.layout, this.scenes, this.rig, this.room, this.stage, this.prog, this.strip,
       this.console, this.diag, this.updates, this.remote, this.ftclive, this.settings, this.welcome, this.wizard,
-      this.autosave, this.system,
+      this.autosave, this.system, this.editor, this.record, this.cueKeys,
     ];
     for (const part of parts) part.bind(c);
     wireShowKeys(this.doc.defaultView, c);
@@ -171,6 +177,20 @@ export class DomView extends NullView {
 
   renderBlind(text) {
     this.scenes.renderBlind(text);
+  }
+
+  renderCueKeys(keys) {
+    this.cueKeys.render(keys);
+  }
+
+  // ---- the cue editor and the Record dialog ----
+
+  renderEditor(model) {
+    this.editor.render(model);
+  }
+
+  renderRecord(model) {
+    this.record.render(model);
   }
 
   // ---- link status ----

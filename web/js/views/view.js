@@ -207,6 +207,17 @@ export class NullView {
   /** The GO/BACK capture buttons for the bound keys {go?, back?}. */
   renderCueKeys(keys) {}
 
+  // ---- the cue editor and the Record dialog ----
+
+  /**
+   * The scene editor in place of the scene list (SceneEditor.model shapes
+   * it), or null to show the list again.
+   */
+  renderEditor(model) {}
+
+  /** The Record dialog open with its choices (RecordDialog.model shapes it), or null to close it. */
+  renderRecord(model) {}
+
   // ---- the Programmer ----
 
   /** Shows the Programmer's blocks (`selection`) or its strip of fixture cards (`each`). */
