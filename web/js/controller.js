@@ -34,6 +34,8 @@ import { settingsMethods } from './shell/controller-settings.js';
 import { scenesTabMethods } from './show/controller-scenes.js';
 import { keyMethods } from './show/controller-keys.js';
 import { programmerMethods } from './program/controller-programmer.js';
+import { stageMethods } from './stage/controller-stage.js';
+import { pickMethods } from './stage/controller-pick.js';
 
 /**
  * A stored start address, read by the same rule as one typed in: rounded and
@@ -144,6 +146,7 @@ for (const area of [
   patchMethods, stateMethods, lookMethods, roomMethods, aimMethods, outputMethods, readMethods, logMethods, shellMethods,
   linkMethods, diagMethods, namesMethods, libraryMethods, playbackMethods, liveEffectMethods, machineMethods,
   desktopMethods, configMethods, saveMethods, settingsMethods, scenesTabMethods, keyMethods, programmerMethods,
+  stageMethods, pickMethods,
 ]) {
   Object.defineProperties(MovingHeadController.prototype, Object.getOwnPropertyDescriptors(area));
 }

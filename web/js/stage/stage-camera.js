@@ -315,12 +315,21 @@ export function zoomAfter(zoom, delta) {
   return clampNum(zoom * Math.exp(delta * VIS_ZOOM_RATE), VIS_ZOOM_MIN, VIS_ZOOM_MAX);
 }
 
-/** Yaw and pitch after a right-button drag of (dx, dy) pixels: dragging down tips the stage toward you. */
-export function orbitAfter(view, dx, dy) {
+/** Yaw and pitch turned by these radians: yaw wrapped, pitch held to its range. */
+export function orbitAfter(view, dYaw, dPitch) {
   return {
-    yaw: wrapYaw(view.yaw - dx * VIS_ORBIT_RATE),
-    pitch: clampNum(view.pitch + dy * VIS_ORBIT_RATE, VIS_PITCH_MIN, VIS_PITCH_MAX),
+    yaw: wrapYaw(view.yaw + dYaw),
+    pitch: clampNum(view.pitch + dPitch, VIS_PITCH_MIN, VIS_PITCH_MAX),
   };
+}
+
+/**
+ * The turn for a right-button drag of (dx, dy) screen pixels: dragging
+ * right swings the stage round to the left; dragging down tips it toward
+ * you, for a view from above.
+ */
+export function orbitDrag(dx, dy) {
+  return { dYaw: -dx * VIS_ORBIT_RATE, dPitch: dy * VIS_ORBIT_RATE };
 }
 
 /**

@@ -39,10 +39,10 @@ test('pitch: held to -8°…85°, and raised so a far eye never drops under 0.15
 
 test('orbiting wraps yaw into [-180°, 180°) and holds pitch; the wheel zooms by e^(0.0012 × delta)', () => {
   let view = defaultView();
-  for (let k = 0; k < 700; k++) view = { ...view, ...orbitAfter(view, -10, 0) };
+  for (let k = 0; k < 700; k++) view = { ...view, ...orbitAfter(view, 0.06, 0) };
   assert.ok(view.yaw >= -Math.PI && view.yaw < Math.PI, `yaw ${view.yaw}`);
   near(wrapYaw(Math.PI), -Math.PI, 1e-12, 'π wraps to -π');
-  assert.equal(orbitAfter(defaultView(), 0, 1e6).pitch, VIS_PITCH_MAX);
+  assert.equal(orbitAfter(defaultView(), 0, 100).pitch, VIS_PITCH_MAX);
 
   const d1 = cameraOf(GEO, viewOf(0, 0, zoomAfter(1, 100))).dist / cameraOf(GEO, defaultView()).dist;
   near(d1, Math.exp(0.12), 1e-12, 'a 100-pixel tick');
