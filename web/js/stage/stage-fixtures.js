@@ -5,7 +5,7 @@
 // label, selection ring and hit box. Reads the controller (camera, places,
 // what each fixture shows) and changes nothing.
 
-import { isMix, kindInfo, ledCss, ledMix, profileOf } from '../rig/fixture.js';
+import { kindInfo, ledCss, ledMix, profileOf } from '../rig/fixture.js';
 import { VIS_TRUSS_HALF } from '../rig/room.js';
 import { bubblesAt } from '../show/smoke.js';
 import { mixCss } from '../core/util.js';
@@ -30,6 +30,7 @@ const FOGGER_NOZZLE = '#C9D2DC';
 const PLUME = Object.freeze({ height: 1.1, topRadius: 0.45 });
 const BUBBLE_M = 0.045;
 
+const isMix = (m) => m !== null && typeof m === 'object';
 const sub = (a, b) => ({ x: a.x - b.x, y: a.y - b.y, z: a.z - b.z });
 const addScaled = (a, d, k) => ({ x: a.x + d.x * k, y: a.y + d.y * k, z: a.z + d.z * k });
 const absDot = (a, b) => Math.abs(a.x * b.x + a.y * b.y + a.z * b.z);
