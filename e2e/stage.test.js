@@ -101,11 +101,12 @@ test('the visualiser in the real app: pick, place and aim with the mouse; the br
     assert.notDeepEqual([head.pan, head.tilt], [128, 128]);
     assert.ok(Math.hypot(head.hit.x - target.x, head.hit.z - target.z) < 0.2, JSON.stringify(head.hit));
     await waitForLog(page, `Head 2 aimed: pan ${head.pan}, tilt ${head.tilt}`);
-    // Head 2 starts at channel 10: pan, then tilt.
+    // Head 2's first two channels are its pan and tilt.
+    const start = await page.evaluate(() => window.controller.starts[1]);
     await waitFor(async () => {
-      const u = await universe();
-      return u[9] === head.pan && u[10] === head.tilt;
-    }, { what: `the bridge to hold pan ${head.pan}, tilt ${head.tilt}` });
+      const [pan, tilt] = (await universe()).slice(start - 1, start + 1);
+      return pan === head.pan && tilt === head.tilt;
+    }, { what: `the bridge to hold pan ${head.pan}, tilt ${head.tilt} at channel ${start}` });
   });
 
   await t.test('a right-drag orbits the view and says where it left it; W walks it over the stage', async () => {

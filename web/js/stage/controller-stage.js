@@ -10,6 +10,7 @@ import {
   beamRim, cameraOf, defaultView, depthOf, flyStep, hull, lineXAt, lineYAt, orbitAfter, panLimits,
   pivotOf, planeAt, project, projectPoly, projectSeg, roomHit, screenToRoom, wheelPixels, zoomAfter,
 } from './stage-camera.js';
+import { roomWalls } from './stage-shell.js';
 
 /** Head movement: time constant and the fastest a motor turns, in DMX units per second. */
 export const VIS_SMOOTH_TAU = 0.085;
@@ -154,6 +155,11 @@ export const stageMethods = {
 
   _hull(points) {
     return hull(points);
+  },
+
+  /** The room's four walls: name, outward normal, corners, centre (the 3D render hangs its drapes by them). */
+  _roomWalls() {
+    return roomWalls(this._vis3d);
   },
 
   _roomHit(origin, dir) {
