@@ -6,6 +6,7 @@
 //     to (`_visFrame`: the easing step and the redraw of every fixture, the
 //     smoke and the veil), the call alone and with the style and layout it
 //     causes (forced by reading a size back);
+//   - one frame in which one head changes colour and the rest stand still;
 //   - one camera move (`orbitView`: the stage shell and every fixture redrawn);
 //   - the frames drawn and the display frames asked for in 2 s of a still
 //     rig (the loop sleeps: both should be 0).
@@ -49,6 +50,7 @@ function measureInPage({ runs: n }) {
   const svg = document.getElementById('stage-svg');
   const frame = { alone: [], laidOut: [] };
   const orbit = { alone: [], laidOut: [] };
+  const one = { alone: [], laidOut: [] };
   for (let k = 0; k < n; k++) {
     // A new aim for every head: each swings, so every beam and pool moves.
     for (const i of heads) {
@@ -73,10 +75,23 @@ function measureInPage({ runs: n }) {
     t2 = performance.now();
     orbit.alone.push(t1 - t0);
     orbit.laidOut.push(t2 - t0);
+
+    // Let the heads land, then change one head's colour.
+    for (let settle = 0; settle < 400 && c._visFrame(0.05, false); settle++);
+    c.state.fixtures[5] = { ...c.state.fixtures[5], color: k % 2 ? 'Blue' : 'Green' };
+    t0 = performance.now();
+    c._visFrame(1 / 60, true);
+    t1 = performance.now();
+    svg.getBBox();
+    document.body.getBoundingClientRect();
+    t2 = performance.now();
+    one.alone.push(t1 - t0);
+    one.laidOut.push(t2 - t0);
   }
   return {
     frame: { alone: median(frame.alone), laidOut: median(frame.laidOut) },
     orbit: { alone: median(orbit.alone), laidOut: median(orbit.laidOut) },
+    one: { alone: median(one.alone), laidOut: median(one.laidOut) },
   };
 }
 
@@ -123,6 +138,7 @@ try {
   console.log(`haze at 0.8; median of ${runs} runs, in the real app's page`);
   console.log(`  ${''.padEnd(58)} ${'call ms'.padStart(8)} ${'+layout ms'.padStart(10)}`);
   row('one frame: every head swinging (ease + redraw of the rig)', result.frame);
+  row('one frame: one head changes colour (the rest as drawn)', result.one);
   row('one camera move (stage shell + every fixture redrawn)', result.orbit);
   console.log(`  still rig, 2 s: ${idle.draws} fixture redraws, ${idle.frames} display frames asked for`);
   await app.quit();

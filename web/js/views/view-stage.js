@@ -21,6 +21,12 @@ const DRAW_W = 1000;
 const DRAW_H = 470;
 const GRAD_STOPS = [[0, 0.8], [0.55, 0.26], [1, 0.04]];
 
+/** A strobing head flickers and a hazer's bubbles rise with no change to the record. */
+function movesAlone(f) {
+  const strobe = Number(f?.strobe);
+  return (strobe >= 10 && strobe <= 249) || Number(f?.bubble) > 0;
+}
+
 /** Sets an attribute only when its text changes: most frames change little. */
 function put(node, name, value) {
   const text = typeof value === 'number' ? String(Math.round(value * 10) / 10) : value;
@@ -286,7 +292,23 @@ export class StageView {
     const c = this.c;
     if (!c) return;
     const now = (this.svg.ownerDocument.defaultView ?? globalThis).performance.now();
-    for (let i = 0; i < this.fx.length; i++) this._drawFixture(i, fixtureShape(c, i, now));
+    const cam = c._cam;
+    const master = c.state.master;
+    const haze = c._visHaze;
+    for (let i = 0; i < this.fx.length; i++) {
+      // A fixture whose record, place, pan and tilt, the camera, master and
+      // haze are all as last drawn looks the same: records are replaced,
+      // never edited. A strobing head and a hazer's bubbles move on their own.
+      const f = c.visOf(i);
+      const W = c._visPlace(i);
+      const a = c._visAnim[i];
+      const last = this.fx[i].last;
+      if (last && last.f === f && last.cam === cam && last.master === master && last.haze === haze
+        && last.x === W.x && last.y === W.y && last.z === W.z && last.pan === a?.pan && last.tilt === a?.tilt
+        && !movesAlone(f)) continue;
+      this.fx[i].last = { f, cam, master, haze, x: W.x, y: W.y, z: W.z, pan: a?.pan, tilt: a?.tilt };
+      this._drawFixture(i, fixtureShape(c, i, now));
+    }
     this._drawMarker(dropMarker(c));
     const veil = hazeVeil(c);
     show(this.veil, Boolean(veil));
