@@ -4,9 +4,11 @@
 // lost-link banner, with the diagnostics panel, the Scenes tab playing a
 // scene, in Edit mode and with a blind preview, the scene editor with a
 // cue's values open, the Record dialog, and the stacked layout of a small
-// window; and the first page of a 20-fixture rig's setup sheet, as the app
-// exports it, rendered by poppler's pdftoppm. Writes PNG files into screens/
-// (git-ignored).
+// window; the first page of a 20-fixture rig's setup sheet, as the app
+// exports it, rendered by poppler's pdftoppm; and the visualiser alone with a
+// 16-fixture mixed rig (heads on the truss and a leg, bars, pars on the
+// floor, a fogger, a hazer) from the front and from above. Writes PNG files
+// into screens/ (git-ignored).
 //
 //   node e2e/screens.js            # host from $RAVELLE_DMX_BIN or build/ravelle-dmx
 
@@ -121,6 +123,28 @@ const SHOTS = [
   ['diagnostics', { mode: 'setup', tab: 'console', diag: true }],
 ];
 
+// The visualiser's rig: 16 fixtures of every kind, placed round the room and lit.
+function setUpStage() {
+  const c = window.controller;
+  const modes = ['small-9', 'small-9', 'medium-13', 'medium-13', 'large-11', 'large-11', 'lcb14-60', 'lcb14-12',
+    'lcb14c-11', 'slimpar64-8', 'slimpar64-8', 'par12x12l-11', 'small-9', 'small-9', 'geyser-p7', 'bubblehaze-4'];
+  c.setCount(modes.length);
+  modes.forEach((mode, i) => c.setFixtureMode(i, mode));
+  c.setFixtureMount(12, 'legR');
+  c.setFixtureMount(13, 'legL');
+  c.setFixtureMount(10, 'floor');
+  c.setFixtureMount(11, 'floor');
+  c.setFixtureMount(14, 'trussTop');
+  const colours = ['Red', 'Blue', 'Green', 'Yellow', 'Purple', 'Orange', 'Red', 'Blue', 'Green', 'Pink', 'Lt blue',
+    'Amber', 'White', 'Red'];
+  colours.forEach((color, i) => c._setAttrs(i, { color, dimmer: 255 }));
+  const spots = [[-3, 0, 2], [-1, 0, 3], [1, 0, 3], [3, 0, 2], [-2, 2, 8], [2, 2, 8], null, null, null, null, null, null,
+    [0, 0, 4], [0, 1.5, 4]];
+  spots.forEach((p, i) => p && c.aimAt(i, { x: p[0], y: p[1], z: p[2] }));
+  c._setAttrs(15, { haze: 90, blower: 200, bubble: 255 });
+  c.setMaster(255);
+}
+
 async function main() {
   await mkdir(OUT, { recursive: true });
   const cleanups = [];
@@ -157,6 +181,22 @@ async function main() {
       path.join(OUT, 'setup-sheet-20-plan')]);
     written.push(path.join(OUT, 'setup-sheet-20-plan.png'));
 
+    await page.setViewport({ width: 1600, height: 1000 });
+    await page.evaluate(setUpStage);
+    for (const theme of ['light', 'dark']) {
+      await page.evaluate(setState, { theme, mode: 'program', tab: 'scenes' });
+      await page.evaluate(() => window.controller.resetView());
+      await delay(3000);
+      const panel = await page.$('#vis');
+      const front = path.join(OUT, `stage-${theme}.png`);
+      await panel.screenshot({ path: front });
+      await page.evaluate(() => window.controller.orbitView(-0.6, 0.9));
+      await delay(500);
+      const above = path.join(OUT, `stage-above-${theme}.png`);
+      await panel.screenshot({ path: above });
+      written.push(front, above);
+      await panel.dispose();
+    }
     await app.quit();
     console.log(written.join('\n'));
   } finally {

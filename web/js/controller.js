@@ -39,6 +39,8 @@ import { setupMethods } from './setup/controller-setup.js';
 import { sheetMethods } from './setup/controller-sheet.js';
 import { recordMethods } from './program/controller-record.js';
 import { editorMethods } from './program/controller-editor.js';
+import { stageMethods } from './stage/controller-stage.js';
+import { pickMethods } from './stage/controller-pick.js';
 
 /**
  * A stored start address, read by the same rule as one typed in: rounded and
@@ -167,7 +169,8 @@ for (const area of [
   patchMethods, stateMethods, lookMethods, roomMethods, aimMethods, outputMethods, readMethods, logMethods,
   shellMethods, linkMethods, diagMethods, namesMethods, libraryMethods, playbackMethods, liveEffectMethods,
   machineMethods, desktopMethods, configMethods, saveMethods, settingsMethods, scenesTabMethods, keyMethods,
-  programmerMethods, matchMethods, setupMethods, sheetMethods, recordMethods, editorMethods,
+  programmerMethods, matchMethods, setupMethods, sheetMethods, recordMethods, editorMethods, stageMethods,
+  pickMethods,
 ]) {
   Object.defineProperties(MovingHeadController.prototype, Object.getOwnPropertyDescriptors(area));
 }

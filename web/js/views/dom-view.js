@@ -233,23 +233,41 @@ export class DomView extends NullView {
   buildFixtureCards(count) {
     this.rig.build(count);
     this.strip.build();
-    this.stage.build();
   }
 
   renderFixture(i) {
     if (this.rigShown) this.rig.renderFixture(i);
     if (this.progView === 'each') this.strip.renderFixture(i);
-    this.stage.renderFixture(i);
+    this.stage.requestFrame();
   }
 
   renderAll() {
     if (this.rigShown) this.rig.renderAll();
     if (this.progView === 'each') this.strip.renderAll();
-    this.stage.renderAll();
+    this.stage.requestFrame();
   }
 
   renderStage() {
-    this.stage.renderAll();
+    this.stage.requestFrame();
+  }
+
+  // ---- the stage view ----
+
+  buildStage(count) {
+    this.stage.build(count);
+  }
+
+  drawStageShell() {
+    this.stage.drawShell();
+  }
+
+  drawStageFixtures() {
+    this.stage.drawFixtures();
+  }
+
+  /** The realistic render goes in the stage element, under the drawing; none yet. */
+  createRender3d(c) {
+    return null;
   }
 
   renderCount(count) {

@@ -6,8 +6,11 @@
 // For the same reason a control that captures a key to bind (GO/BACK, a
 // scene's key) cannot stop keys reaching this handler from its own listener:
 // it marks itself with a data-capturing attribute while it waits, and this
-// handler leaves its keys alone. The main window wires it now; the stage
-// pop-out wires the same.
+// handler leaves its keys alone. Keys the show does not take may walk the
+// visualiser's camera (over the stage only); a walking key taken here, its
+// repeats and its release go no further, so Space cannot also press the
+// focused button. The main window wires it now; the stage pop-out wires the
+// same.
 
 import { dialogOpen, isTyping } from './view-kit.js';
 
@@ -17,18 +20,30 @@ const pressOf = (ev) => ({
 
 /**
  * @param {Window} win
- * @param {{keyDown: Function, keyUp: Function, releaseHoldKeys: Function}} c the controller
+ * @param {{keyDown: Function, keyUp: Function, releaseHoldKeys: Function, flyKeyDown: Function,
+ *   flyKeyUp: Function, releaseFlyKeys: Function}} c the controller
  */
 export function wireShowKeys(win, c) {
   const doc = win.document;
   win.addEventListener('keydown', (ev) => {
     // A capture button waiting for a key takes every key itself.
     if (ev.target?.closest?.('[data-capturing]')) return;
-    if (c.keyDown(pressOf(ev), { typing: isTyping(doc), dialogOpen: dialogOpen(doc) })) ev.preventDefault();
+    const press = pressOf(ev);
+    const where = { typing: isTyping(doc), dialogOpen: dialogOpen(doc) };
+    if (c.keyDown(press, where)) {
+      ev.preventDefault();
+    } else if (c.flyKeyDown(press, where)) {
+      ev.preventDefault();
+      ev.stopPropagation();
+    }
   }, true);
   win.addEventListener('keyup', (ev) => {
-    if (c.keyUp(pressOf(ev))) ev.preventDefault();
+    const press = pressOf(ev);
+    const walked = c.flyKeyUp(press);
+    if (c.keyUp(press) || walked) ev.preventDefault();
+    if (walked) ev.stopPropagation();
   }, true);
+  win.addEventListener('blur', () => c.releaseFlyKeys());
   doc.addEventListener('focusin', () => {
     if (isTyping(doc)) c.releaseHoldKeys();
   });

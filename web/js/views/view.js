@@ -9,8 +9,27 @@ export class NullView {
   /** Redraws every fixture's cards. */
   renderAll() {}
 
-  /** Redraws the stage picture alone, from what it draws for each fixture (visOf). */
+  /** Asks for a display frame of the stage picture, which redraws it from what each fixture shows (visOf). */
   renderStage() {}
+
+  // ---- the stage view ----
+
+  /** Builds the stage drawing's elements for count fixtures. */
+  buildStage(count) {}
+
+  /** Redraws the stage shell (room, truss, legs, performer) from the controller's camera. */
+  drawStageShell() {}
+
+  /** Redraws every fixture, the drop marker, the smoke and the haze veil now. */
+  drawStageFixtures() {}
+
+  /**
+   * The realistic render under the stage drawing, made once: an object with
+   * frame(dt, drawn), invalidate() and touch(), or null when the page has none.
+   */
+  createRender3d(controller) {
+    return null;
+  }
 
   /** Shows the fixture count in the count box. */
   renderCount(count) {}
