@@ -34,6 +34,8 @@ import { settingsMethods } from './shell/controller-settings.js';
 import { scenesTabMethods } from './show/controller-scenes.js';
 import { keyMethods } from './show/controller-keys.js';
 import { programmerMethods } from './program/controller-programmer.js';
+import { vis3dMethods } from './stage/controller-vis3d.js';
+import { popoutMethods } from './stage/controller-popout.js';
 
 /**
  * A stored start address, read by the same rule as one typed in: rounded and
@@ -144,6 +146,7 @@ for (const area of [
   patchMethods, stateMethods, lookMethods, roomMethods, aimMethods, outputMethods, readMethods, logMethods, shellMethods,
   linkMethods, diagMethods, namesMethods, libraryMethods, playbackMethods, liveEffectMethods, machineMethods,
   desktopMethods, configMethods, saveMethods, settingsMethods, scenesTabMethods, keyMethods, programmerMethods,
+  vis3dMethods, popoutMethods,
 ]) {
   Object.defineProperties(MovingHeadController.prototype, Object.getOwnPropertyDescriptors(area));
 }

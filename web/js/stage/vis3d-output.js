@@ -133,3 +133,60 @@ export function parLeds() {
   }
   return leds;
 }
+
+/** A hybrid bar's beam LEDs wash its colour toward this warm white. */
+export const WARM_WHITE = '#FFE9C8';
+const BEAM_OVER = 0.78;
+export const BAR_CELLS = 14;
+
+function rgbOf(css) {
+  const m = /^#([0-9a-f]{6})$/i.exec(String(css ?? '').trim());
+  if (m) {
+    const n = parseInt(m[1], 16);
+    return { r: (n >> 16) / 255, g: ((n >> 8) & 255) / 255, b: (n & 255) / 255 };
+  }
+  const rgb = /^rgba?\(\s*([\d.]+)\s*,\s*([\d.]+)\s*,\s*([\d.]+)/i.exec(String(css ?? ''));
+  if (rgb) return { r: rgb[1] / 255, g: rgb[2] / 255, b: rgb[3] / 255 };
+  return { r: 0, g: 0, b: 0 };
+}
+export { rgbOf };
+
+const mixRgb = (a, b, t) => ({ r: a.r + (b.r - a.r) * t, g: a.g + (b.g - a.g) * t, b: a.b + (b.b - a.b) * t });
+
+/**
+ * The 14 cells of a bar, in physical order along it: each one's backlight
+ * colour (0-1 rgb, before brightness) and its beam lens's level (0-1).
+ * @param {object} f the bar as the stage draws it
+ * @param {object} p its profile
+ * @param {{own: string, second: string, section: (s:number) => string}} colours the fixture's colour, its
+ *   second colour, and a pixel bar's section s colour (all css)
+ * @param {(k:number, n:number) => number} segAt the section at physical place k of n
+ */
+export function barCells(f, p, colours, segAt) {
+  const hybrid = p.whiteIsBeam === true;
+  const level = (v) => Math.min(1, Math.max(0, num(v) / 255));
+  const beam1 = level(f.beam);
+  const beam2 = p.map?.dw !== undefined ? level(f.beam2) : beam1;
+  const warm = rgbOf(WARM_WHITE);
+  const cells = [];
+  for (let k = 0; k < BAR_CELLS; k++) {
+    let colour;
+    let beam;
+    if (p.pixels) {
+      const s = segAt(Math.floor((k * p.pixels.count) / BAR_CELLS), p.pixels.count);
+      const seg = Array.isArray(f.segs) ? f.segs[s] : null;
+      beam = hybrid ? level(seg && seg.beam != null ? seg.beam : f.beam) : 0;
+      colour = rgbOf(colours.section(s));
+    } else if (p.secondSplit) {
+      const s = segAt(k >= BAR_CELLS / 2 ? 1 : 0, 2);
+      beam = hybrid ? (s === 0 ? beam1 : beam2) : 0;
+      colour = rgbOf(s === 0 ? colours.own : colours.second);
+    } else {
+      beam = hybrid ? beam1 : 0;
+      colour = rgbOf(p.map?.dr !== undefined ? colours.second : colours.own);
+    }
+    if (hybrid) colour = mixRgb(colour, warm, BEAM_OVER * beam);
+    cells.push({ colour, beam });
+  }
+  return cells;
+}

@@ -1,9 +1,9 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { COLORS_MEDIUM, COLORS_SMALL } from '../../js/rig/fixture.js';
+import { COLORS_MEDIUM, COLORS_SMALL, profileOf } from '../../js/rig/fixture.js';
 import {
-  barLight, goboSlot, headColor, headOutput, litOf, parLeds, plainColors, strobeGate,
+  barCells, barLight, goboSlot, headColor, headOutput, litOf, parLeds, plainColors, strobeGate,
 } from '../../js/stage/vis3d-output.js';
 
 const entry = (wheel, name) => wheel.find((e) => e.name === name);
@@ -56,4 +56,25 @@ test('the round par: 180 LEDs in 8 rings of 5-40, the four emitters in turn', ()
   assert.equal(leds.length, 180);
   assert.deepEqual([1, 2, 8].map((ring) => leds.filter((l) => l.ring === ring).length), [5, 10, 40]);
   assert.deepEqual(['r', 'g', 'b', 'a'].map((t) => leds.filter((l) => l.type === t).length), [45, 45, 45, 45]);
+});
+
+test('a bar’s cells: halves by section the way the bar hangs, washed toward warm white by their beams', () => {
+  const p = profileOf('lcb14-12');
+  const segAt = (k, n) => n - 1 - k;
+  const colours = { own: '#ff0000', second: '#0000ff', section: () => '#000000' };
+  const cells = barCells({ beam: 255, beam2: 0 }, p, colours, segAt);
+  assert.equal(cells.length, 14);
+  // Counted from the far end: the first seven places are section 1 (blue, beam2 dark).
+  assert.deepEqual(cells[0], { colour: { r: 0, g: 0, b: 1 }, beam: 0 });
+  const warm = cells[13];
+  assert.equal(warm.beam, 1);
+  assert.ok(Math.abs(warm.colour.g - 0.78 * (0xe9 / 255)) < 1e-9 && warm.colour.r === 1, JSON.stringify(warm));
+  const flipped = barCells({ beam: 255, beam2: 0 }, p, colours, (k) => k);
+  assert.equal(flipped[0].beam, 1, 'a flipped bar runs the other way');
+});
+
+test('a pixel bar colours each cell by its own section', () => {
+  const p = profileOf('lcb14-60');
+  const cells = barCells({ beam: 0 }, p, { own: '#fff', section: (s) => (s === 0 ? '#00ff00' : '#ff0000') }, (k) => k);
+  assert.deepEqual(cells.map((c) => c.colour.g), [1, ...Array(13).fill(0)]);
 });
