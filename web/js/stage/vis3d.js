@@ -95,6 +95,8 @@ export class Vis3D {
     this.rebuildFixtures = true;
     this.forced = true;
     this.frameCount = 0;
+    /** Frames drawn so far (the render draws only while something changes or moves). */
+    this.draws = 0;
     this.last = [];
     this.models = [];
     this.smoke = new Smoke3D();
@@ -658,6 +660,7 @@ export class Vis3D {
     const bubbles = this.smoke.bubbles.map((bb) => ({ x: bb.x, y: bb.y, z: bb.z, r: bubbleRadius(bb) }));
     this.particles.update(this._puffs(), bubbles);
     this.composer.render();
+    this.draws++;
   }
 
   /** Frees the GPU objects and takes the canvas away. */
