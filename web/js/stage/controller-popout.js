@@ -44,6 +44,7 @@ export const popoutMethods = {
       this._addLog('err', POPOUT_BLOCKED);
       return;
     }
+    this.vis3d?.releaseSurface();
     this._visHome = this.view.movePanelOut(win);
     this._visWin = win;
     this.view.renderPopout(POPOUT_BUTTON.out, true);
@@ -68,6 +69,7 @@ export const popoutMethods = {
     // over it there are let go.
     this._visHover = false;
     this._releaseFlyKeys?.();
+    this.vis3d?.releaseSurface();
     this.view.movePanelHome(this._visHome);
     this._visHome = null;
     this.view.renderPopout(POPOUT_BUTTON.home, false);

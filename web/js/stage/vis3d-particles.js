@@ -68,6 +68,8 @@ export class Particles {
     this.bubbles = cloud(BUBBLE_CAPACITY, bubbleFragment, null, THREE.NormalBlending);
     this.puffs.renderOrder = 2;
     this.bubbles.renderOrder = 3;
+    this.puffs.visible = false;
+    this.bubbles.visible = false;
   }
 
   /** Pixels per metre at one metre's depth, for the canvas height in device pixels. */
@@ -105,6 +107,8 @@ function fill(points, list, tintOf) {
     tint[k * 4 + 3] = t[3];
   }
   g.setDrawRange(0, n);
+  // An empty cloud is not drawn at all (a draw of nothing is a GPU warning).
+  points.visible = n > 0;
   g.attributes.position.needsUpdate = true;
   g.attributes.aSize.needsUpdate = true;
   g.attributes.aTint.needsUpdate = true;

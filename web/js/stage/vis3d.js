@@ -144,11 +144,13 @@ export class Vis3D {
     renderer.shadowMap.type = THREE.PCFSoftShadowMap;
     this.canvas = canvas;
     this.renderer = renderer;
+    // Only the surface in use counts: one given up on a move loses its context on purpose.
     canvas.addEventListener('webglcontextlost', (ev) => {
       ev.preventDefault();
-      this.lost = true;
+      if (canvas === this.canvas) this.lost = true;
     });
     canvas.addEventListener('webglcontextrestored', () => {
+      if (canvas !== this.canvas) return;
       this.lost = false;
       this.roomKey = '';
       this.rebuildFixtures = true;
@@ -188,7 +190,19 @@ export class Vis3D {
     for (const t of this.gobos) t.dispose();
     this.puffSprite.dispose();
     this.renderer.dispose();
+    this.renderer.forceContextLoss();
     this.canvas.remove();
+    this.canvas = null;
+    this.doc = null;
+  }
+
+  /**
+   * Gives up the drawing surface before the panel moves to another window:
+   * a GPU context belongs to the document that made it. The next frame makes
+   * a new one wherever the panel is then.
+   */
+  releaseSurface() {
+    if (this.canvas) this._dropSurface();
   }
 
   /** The rig changed: rebuild the fixtures at the next frame. */
@@ -219,7 +233,7 @@ export class Vis3D {
     const doc = this.panel.ownerDocument;
     if (doc !== this.doc) {
       // Moved to the pop-out (or back): a new surface there; the scene carries over.
-      this._dropSurface();
+      if (this.canvas) this._dropSurface();
       this._makeSurface(doc);
       this.rebuildFixtures = true;
       this.forced = true;
@@ -319,7 +333,7 @@ export class Vis3D {
         this.doc, paint);
       model.index = i;
       model.profile = p;
-      model.leds = leds;
+      model.ledCanvas = leds;
       model.ledTexture = paint.ledTexture;
       model.holder = new THREE.Group();
       model.inner = new THREE.Group();
@@ -565,7 +579,7 @@ export class Vis3D {
     const key = [level.r, level.g, level.b, level.a, lit].map((v) => Math.round(v * 255)).join(',');
     if (m.ledKey === key) return;
     m.ledKey = key;
-    const g = m.leds.getContext('2d');
+    const g = m.ledCanvas.getContext('2d');
     const tint = { r: [255, 40, 30], g: [40, 255, 60], b: [40, 80, 255], a: [255, 170, 20] };
     g.fillStyle = '#000';
     g.fillRect(0, 0, 128, 128);
@@ -665,7 +679,7 @@ export class Vis3D {
 
   /** Frees the GPU objects and takes the canvas away. */
   dispose() {
-    this._dropSurface();
+    this.releaseSurface();
     delete this.panel.dataset.vis3d;
   }
 }
