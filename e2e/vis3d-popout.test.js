@@ -3,7 +3,8 @@
 // The render: WebGL may or may not be offered under Xvfb; the test reads the
 // state the page reports (the panel marked as rendering, or the Console's
 // "3D view off" line) and checks that state: a drawn frame read back from the
-// canvas and a head swinging on its pan, or the flat stage carrying on. Then
+// canvas and a head swinging on its pan, or the flat stage carrying on (as
+// under Xvfb, whose software GL the page declines to run the render on). Then
 // with WebGL refused outright: the flat stage and nothing else broken.
 // The pop-out: the panel moves into a window of its own (labelled
 // visualiser-…), a scene key pressed there plays on the bridge, fog held
@@ -19,7 +20,7 @@ import { readScene } from '../web/js/show/scene-file.js';
 import { startBridge } from './lib/bridge.js';
 import { connectThroughChooser, patchRig, shellReady, waitForLog, waitForStatus } from './lib/link-steps.js';
 import { delay, openSession, waitFor } from './lib/session.js';
-import { clickAt, closeWindow, findWindows, focusWindow, windowGeometry } from './lib/x11.js';
+import { closeWindow, findWindows, focusWindow } from './lib/x11.js';
 
 const run = promisify(execFile);
 const MAIN_TITLE = 'Ravelle DMX Controller';
@@ -62,7 +63,10 @@ const readBack = (page) => page.evaluate(() => {
 /** Waits until the render has drawn n more frames. */
 async function framesDrawn(page, n = 2) {
   const from = await page.evaluate(() => window.controller.vis3d.draws);
-  await waitFor(() => page.evaluate((f) => window.controller.vis3d.draws >= f, from + n), { what: `${n} more frames drawn` });
+  // Software GL takes about a second a frame, and seconds to build a new surface's shaders.
+  await waitFor(() => page.evaluate((f) => window.controller.vis3d.draws >= f, from + n), {
+    timeoutMs: 90000, intervalMs: 250, what: `${n} more frames drawn`,
+  });
 }
 
 /** What the page reports about its render: 'on', or the Console's line saying why it is off. */
@@ -90,8 +94,11 @@ test('the 3D render and the pop-out in the real app', async (t) => {
   const universe = async () => (await bridge.state()).universe;
   const [mainWindow] = await waitFor(() => findWindows(session, MAIN_TITLE, { visibleOnly: true }), { what: 'the main window' });
 
+  // Where WebGL draws on the CPU (Xvfb's software GL) the page leaves the
+  // render off and says so, and the flat stage carries on: that is what this
+  // run checks then. With a GPU the render's own cases run.
   const state = await renderState(page);
-  t.diagnostic(`3D render under this Xvfb: ${state}`);
+  t.diagnostic(`3D render in this run: ${state}`);
 
   await t.test('the render draws the rig and swings a head as its pan changes (or the flat stage carries on)', async () => {
     if (state !== 'on') {
@@ -139,8 +146,8 @@ test('the 3D render and the pop-out in the real app', async (t) => {
     assert.match(label, /^visualiser-\d+$/);
     await waitForLog(page, 'Visualiser popped out into its own window — close it, or press Put back, to bring it home.');
     if (state === 'on') {
-      await waitFor(() => page.evaluate(() => window.controller.vis3d.canvas.ownerDocument === window.controller._visWin.document),
-        { what: 'the render’s canvas in the pop-out' });
+      await waitFor(() => page.evaluate(() => window.controller.vis3d.canvas?.ownerDocument === window.controller._visWin.document),
+        { timeoutMs: 90000, intervalMs: 250, what: 'the render’s canvas in the pop-out' });
       await page.evaluate(() => window.controller._setAttrs(1, { pan: 60 }));
       await framesDrawn(page);
     }
@@ -178,12 +185,10 @@ test('the 3D render and the pop-out in the real app', async (t) => {
       what: 'the pop-out window again',
     });
     await waitFor(async () => (await panelState(page)).inPopout, { what: 'the panel in the pop-out' });
-    const box = await page.evaluate(() => {
-      const r = window.controller._visWin.document.getElementById('vis-pop').getBoundingClientRect();
-      return { x: r.x + r.width / 2, y: r.y + r.height / 2 };
-    });
-    const at = await windowGeometry(session, popWindow);
-    await clickAt(session, at.x + box.x, at.y + box.y);
+    // The button takes the focus in the pop-out and a real Enter presses it.
+    await focusWindow(session, popWindow);
+    await page.evaluate(() => window.controller._visWin.document.getElementById('vis-pop').focus());
+    await xdotool(session, 'key', 'Return');
     await waitFor(async () => (await panelState(page)).home, { timeoutMs: 5000, what: 'the panel home' });
     await waitFor(async () => (await findWindows(session, POPOUT_TITLE, { visibleOnly: true })).length === 0, {
       what: 'the pop-out window to close',

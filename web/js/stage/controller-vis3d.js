@@ -10,6 +10,8 @@ export const VIS3D_NO_MODULE = (reason) =>
 export const VIS3D_NO_GPU = '3D view off — this computer would not give the page a WebGL context. '
   + 'The flat stage view carries on.';
 
+export const VIS3D_SOFTWARE = (renderer) => `3D view off — this computer draws WebGL in software (${renderer}), `
+  + 'too slow to run beside the show. The flat stage view carries on.';
 export const VIS3D_FAILED = (reason) => `3D view stopped — ${reason}. The flat stage view carries on.`;
 
 export const vis3dMethods = {
@@ -19,8 +21,24 @@ export const vis3dMethods = {
    * @returns {Promise<boolean>}
    */
   _startVis3d() {
-    this._vis3dStart ??= Promise.resolve()
-      .then(() => this.view.startVis3d(this))
+    this._vis3dStart ??= this._makeVis3d({});
+    return this._vis3dStart;
+  },
+
+  /**
+   * Starts the render even where WebGL draws in software, where it is not
+   * started by itself: for measuring it there, and for looking at it.
+   * @returns {Promise<boolean>}
+   */
+  startVis3dInSoftware() {
+    if (this.vis3d) return Promise.resolve(true);
+    this._vis3dStart = this._makeVis3d({ software: true });
+    return this._vis3dStart;
+  },
+
+  _makeVis3d(options) {
+    return Promise.resolve()
+      .then(() => this.view.startVis3d(this, options))
       .then((made) => {
         if (made?.render) {
           this.vis3d = made.render;
@@ -28,6 +46,7 @@ export const vis3dMethods = {
           return true;
         }
         if (made?.error === 'gpu') this._addLog('sys', VIS3D_NO_GPU);
+        else if (made?.error === 'software') this._addLog('sys', VIS3D_SOFTWARE(made.renderer));
         else if (made?.error) this._addLog('sys', VIS3D_NO_MODULE(made.error));
         return false;
       })
@@ -35,7 +54,6 @@ export const vis3dMethods = {
         this._addLog('sys', VIS3D_NO_MODULE(String(err?.message ?? err)));
         return false;
       });
-    return this._vis3dStart;
   },
 
   /** True while the 3D render runs under the flat drawing. */

@@ -16,3 +16,13 @@ export async function loadVis3D(importer = () => import('./vis3d.js')) {
     return { error: (err && typeof err.message === 'string' && err.message) || String(err) || 'unknown error' };
   }
 }
+
+/**
+ * True for a WebGL renderer that draws on the CPU. Such a renderer takes
+ * about a second a frame for the stage's render and seconds to build its
+ * shaders, holding up the page that runs the show, so the render is not
+ * started on one.
+ */
+export function isSoftwareRenderer(name) {
+  return /llvmpipe|softpipe|swiftshader|software|swrast/i.test(String(name ?? ''));
+}

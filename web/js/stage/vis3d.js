@@ -28,6 +28,7 @@ import { buildRoom, disposeTree } from './vis3d-room.js';
 import { Smoke3D, bubbleRadius, puffAlpha } from './vis3d-smoke.js';
 import { displayCanvas, displayText, goboCanvases, puffCanvas } from './vis3d-textures.js';
 import { HAZE_MAX } from '../rig/fixture.js';
+import { isSoftwareRenderer } from './vis3d-load.js';
 
 const MAX_PIXEL_RATIO = 1.5;
 const TRUSS_SNAP_M = 0.02;
@@ -80,6 +81,21 @@ export class Vis3D {
       panel.querySelector?.('canvas.vis3d-canvas')?.remove();
       return null;
     }
+  }
+
+  /**
+   * The name of the WebGL renderer when it draws in software (llvmpipe,
+   * SwiftShader…), else null; null too when there is no context at all.
+   * @param {Document} doc
+   */
+  static softwareRenderer(doc) {
+    const canvas = doc.createElement('canvas');
+    const gl = canvas.getContext('webgl2') ?? canvas.getContext('webgl');
+    if (!gl) return null;
+    const info = gl.getExtension('WEBGL_debug_renderer_info');
+    const name = String(gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER) ?? '');
+    gl.getExtension('WEBGL_lose_context')?.loseContext();
+    return isSoftwareRenderer(name) ? name : null;
   }
 
   constructor(c, panel, stage) {

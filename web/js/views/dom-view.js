@@ -270,8 +270,8 @@ export class DomView extends NullView {
 
   // ---- the stage's 3D render and its pop-out ----
 
-  startVis3d(c) {
-    return this.vis3dView.start(c);
+  startVis3d(c, options) {
+    return this.vis3dView.start(c, options);
   }
 
   runVisFrames(c) {

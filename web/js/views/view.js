@@ -232,10 +232,11 @@ export class NullView {
 
   /**
    * Loads the 3D render and makes it in the visualiser's panel: resolves to
-   * {render}, or {error} — 'gpu' when no WebGL context can be had, else why
-   * the module did not load.
+   * {render}, or {error} — 'gpu' when no WebGL context can be had,
+   * 'software' (with `renderer`, its name) when WebGL draws on the CPU and
+   * options.software is not set, else why the module did not load.
    */
-  startVis3d(controller) {
+  startVis3d(controller, options) {
     return Promise.resolve({ error: 'no display' });
   }
 

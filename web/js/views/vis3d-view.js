@@ -22,13 +22,17 @@ export class Vis3dView {
 
   /**
    * Loads the render and makes it in the panel.
-   * @returns {Promise<{render: object}|{error: string}>} error 'gpu' when there is no WebGL context
+   * @param {{software?: boolean}} [options] start even on a renderer that draws in software
+   * @returns {Promise<{render: object}|{error: string, renderer?: string}>} error 'gpu' when there is
+   *   no WebGL context, 'software' (with the renderer's name) when it draws on the CPU
    */
-  async start(c) {
+  async start(c, { software = false } = {}) {
     const stage = this.stageElement();
     if (!this.panel || !stage) return { error: 'the page has no stage to draw in' };
     const loaded = await loadVis3D();
     if (loaded.error) return { error: loaded.error };
+    const slow = software ? null : loaded.Vis3D.softwareRenderer(this.doc);
+    if (slow) return { error: 'software', renderer: slow };
     const render = loaded.Vis3D.create(c, this.panel, stage);
     return render ? { render } : { error: 'gpu' };
   }

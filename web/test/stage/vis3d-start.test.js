@@ -1,8 +1,8 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { VIS3D_NO_GPU, VIS3D_NO_MODULE } from '../../js/stage/controller-vis3d.js';
-import { loadVis3D } from '../../js/stage/vis3d-load.js';
+import { VIS3D_NO_GPU, VIS3D_NO_MODULE, VIS3D_SOFTWARE } from '../../js/stage/controller-vis3d.js';
+import { isSoftwareRenderer, loadVis3D } from '../../js/stage/vis3d-load.js';
 import { makeRig } from '../lib/rig.js';
 
 test('the render’s module missing or broken: the reason, never an exception', async () => {
@@ -16,6 +16,8 @@ test('the render’s module missing or broken: the reason, never an exception', 
 test('starting the render: it runs, or the Console says why and the flat view carries on', async () => {
   const cases = [
     [{ error: 'gpu' }, false, VIS3D_NO_GPU],
+    [{ error: 'software', renderer: 'llvmpipe (LLVM 15.0.6, 256 bits)' }, false,
+      VIS3D_SOFTWARE('llvmpipe (LLVM 15.0.6, 256 bits)')],
     [{ error: 'Failed to fetch' }, false, VIS3D_NO_MODULE('Failed to fetch')],
     [Promise.reject(new Error('boom')), false, VIS3D_NO_MODULE('boom')],
   ];
@@ -55,4 +57,28 @@ test('a render that throws in a frame stops for good, says so, and the frames go
   assert.equal(disposed, 1);
   assert.match(c.logs.at(-1).text, /^3D view stopped — shader failed\. The flat stage view carries on\.$/);
   assert.equal(c._vis3dFrame(0.016), false, 'no render, no frame');
+});
+
+test('renderers that draw on the CPU are told from real GPUs', () => {
+  const table = [
+    ['llvmpipe (LLVM 15.0.6, 256 bits)', true], ['Google SwiftShader', true],
+    ['ANGLE (Google, Vulkan 1.3.0 (SwiftShader Device (Subzero) (0x0000C0DE)), SwiftShader driver)', true],
+    ['Mesa softpipe', true], ['Microsoft Basic Render Driver (Software)', true],
+    ['ANGLE (NVIDIA, NVIDIA GeForce RTX 3060 Direct3D11 vs_5_0 ps_5_0)', false],
+    ['Mesa Intel(R) UHD Graphics 620 (KBL GT2)', false], ['', false], [undefined, false],
+  ];
+  for (const [name, software] of table) assert.equal(isSoftwareRenderer(name), software, String(name));
+});
+
+test('started on purpose in software, the render runs; once running it is not made again', async () => {
+  const { c, view } = makeRig();
+  view.startVis3d = (ctl, options) => {
+    view.calls.push({ name: 'startVis3d', args: [options] });
+    return options?.software ? { render: { frame: () => true } } : { error: 'software', renderer: 'llvmpipe' };
+  };
+  assert.equal(await c._startVis3d(), false);
+  assert.equal(await c.startVis3dInSoftware(), true);
+  assert.equal(await c.startVis3dInSoftware(), true);
+  assert.deepEqual(view.argsOf('startVis3d'), [[{}], [{ software: true }]]);
+  assert.equal(c.vis3dRunning, true);
 });
