@@ -14,7 +14,7 @@ import { parseArgs } from 'node:util';
 import { createSession } from '../e2e/lib/session.js';
 
 const { values: options } = parseArgs({
-  options: { runs: { type: 'string', default: '61' }, seconds: { type: 'string', default: '10' } },
+  options: { runs: { type: 'string', default: '21' }, seconds: { type: 'string', default: '10' } },
 });
 const runs = Number(options.runs);
 const seconds = Number(options.seconds);
@@ -25,51 +25,49 @@ const MODES = [
   'lcb14-60', 'lcb14-12', 'lcb14c-11', 'lcb14-8', 'slimpar64-8', 'par12x12l-11', 'geyser-p7', 'bubblehaze-4',
 ];
 
-/** In the page: the rig lit in haze, the stand-in frame loop stopped; frame times in ms. */
-async function measureFrames({ modes, runs: n }) {
+/** In the page: the rig lit in haze, the stand-in frame loop stopped. */
+function setUpRig({ modes }) {
   const c = window.controller;
   c.setCount(modes.length);
   modes.forEach((m, i) => c.setFixtureMode(i, m));
   c._patchEvery({ dimmer: 255, color: 'Blue', gobo: 'Gobo 2', strobe: 255, tilt: 150 });
   c.state.fixtures.forEach((f, i) => c._setAttrs(i, { pan: 60 + ((i * 7) % 140) }));
-  c.setHaze?.(true);
   c._smoke.haze = 0.8;
-  const render = c.vis3d;
   // The frames are driven from here alone.
   c.view.vis3dView.generation++;
-  const gl = render.renderer.getContext();
-  const px = new Uint8Array(4);
-  const median = (list) => [...list].sort((a, b) => a - b)[list.length >> 1];
-  const nextFrame = () => new Promise((r) => requestAnimationFrame(r));
-  const forced = [];
-  const finished = [];
-  const idle = [];
-  for (let k = 0; k < n; k++) {
-    await nextFrame();
-    render.touch();
-    const t0 = performance.now();
-    render.frame(1 / 60, true);
-    const t1 = performance.now();
-    gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, px);
-    const t2 = performance.now();
-    forced.push(t1 - t0);
-    finished.push(t2 - t0);
-  }
-  // The smoke settles, the strobe stops: frames that find nothing to draw.
-  c._patchEvery({ strobe: 255, fog: 0, haze: 0, bubble: 0 });
-  for (let k = 0; k < n; k++) {
-    await nextFrame();
-    const t0 = performance.now();
-    render.frame(1 / 60, false);
-    idle.push(performance.now() - t0);
-  }
+  const render = c.vis3d;
   const canvas = render.canvas;
+  return { size: `${canvas.width}×${canvas.height}` };
+}
+
+/** In the page: one frame, forced to draw or not; ms for the call and until the GPU has finished. */
+function oneFrame({ forced }) {
+  const render = window.controller.vis3d;
+  if (forced) render.touch();
+  const gl = render.renderer.getContext();
+  const t0 = performance.now();
+  render.frame(1 / 60, forced);
+  const t1 = performance.now();
+  gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(4));
+  const t2 = performance.now();
   return {
-    forced: median(forced), finished: median(finished), idle: median(idle),
-    size: `${canvas.width}×${canvas.height}`, shadowed: render.models.filter((m) => m.spot?.castShadow).length,
-    spots: render.models.filter((m) => m.spot).length,
+    call: t1 - t0, finished: t2 - t0, spots: render.models.filter((m) => m.spot).length,
+    shadowed: render.models.filter((m) => m.spot?.castShadow).length,
   };
 }
+
+/** Retries a page call that may time out while the page builds shaders in software. */
+async function patiently(page, fn, arg, tries = 10) {
+  for (let k = 1; ; k++) {
+    try {
+      return await page.evaluate(fn, arg);
+    } catch (err) {
+      if (k >= tries || !/timed out/.test(String(err.message))) throw err;
+    }
+  }
+}
+
+const median = (list) => [...list].sort((a, b) => a - b)[list.length >> 1];
 
 /** In the page: the host's beat for s seconds, the render drawing every display frame or not at all. */
 async function measureBeat({ seconds: s, drawing }) {
@@ -107,22 +105,38 @@ try {
   await page.waitForFunction(() => 'ready' in document.documentElement.dataset, { timeout: 30000 });
   const on = await page.waitForFunction(() => window.controller.vis3dRunning
     || window.controller.logs.find((l) => l.text.startsWith('3D view off'))?.text, { timeout: 30000 });
-  const state = await on.jsonValue();
+  let state = await on.jsonValue();
+  let note = '';
+  if (typeof state === 'string' && /draws WebGL in software/.test(state)) {
+    // The page leaves the render off on a software renderer; measured here on purpose.
+    state = await page.evaluate(() => window.controller.startVis3dInSoftware());
+    note = ' (started on purpose: the page leaves it off on a software renderer)';
+  }
   if (state !== true) {
     console.log(`3D render benchmark: the render did not start here — ${state}`);
   } else {
-    const f = await page.evaluate(measureFrames, { modes: MODES, runs });
-    const drawing = await page.evaluate(measureBeat, { seconds, drawing: true });
+    const { size } = await patiently(page, setUpRig, { modes: MODES });
+    // The first frames build every shader and shadow map.
+    await patiently(page, oneFrame, { forced: true });
+    await patiently(page, oneFrame, { forced: true });
+    const forced = [];
+    for (let k = 0; k < runs; k++) forced.push(await patiently(page, oneFrame, { forced: true }));
+    await page.evaluate(() => window.controller._patchEvery({ fog: 0, haze: 0, bubble: 0 }));
+    await patiently(page, oneFrame, { forced: true });
+    const idle = [];
+    for (let k = 0; k < runs; k++) idle.push(await patiently(page, oneFrame, { forced: false }));
+    const drawing = await patiently(page, measureBeat, { seconds, drawing: true });
     const off = await page.evaluate(measureBeat, { seconds, drawing: false });
     const ms = (v) => v.toFixed(2).padStart(8);
+    const { spots, shadowed } = forced[0];
     console.log(`3D render benchmark: ${MODES.length} fixtures (24 heads, 4 bars, 2 pars, a fogger, a hazer), all lit, `
-      + `haze 0.8, ${f.spots} spotlights, ${f.shadowed} shadowed heads, canvas ${f.size}; Xvfb software GL`);
-    console.log(`  Vis3D.frame, forced draw (median of ${runs}):            ${ms(f.forced)} ms`);
-    console.log(`  Vis3D.frame, forced draw until the GPU has finished:   ${ms(f.finished)} ms`);
-    console.log(`  Vis3D.frame, nothing changed (draws nothing):          ${ms(f.idle)} ms`);
+      + `haze 0.8, ${spots} spotlights, ${shadowed} shadowed heads, canvas ${size}; Xvfb's GL${note}`);
+    console.log(`  Vis3D.frame, forced draw (median of ${runs}):            ${ms(median(forced.map((f) => f.call)))} ms`);
+    console.log(`  Vis3D.frame, forced draw until the GPU has finished:   ${ms(median(forced.map((f) => f.finished)))} ms`);
+    console.log(`  Vis3D.frame, nothing changed (draws nothing):          ${ms(median(idle.map((f) => f.call)))} ms`);
     console.log(`  host beat, error against 50 ms over ${seconds} s          p50       p99       max   beats`);
     const beat = (label, b) => console.log(`    ${label.padEnd(50)} ${ms(b.p50)}  ${ms(b.p99)}  ${ms(b.max)}  ${String(b.beats).padStart(6)}`);
-    beat("render drawing every display frame", drawing);
+    beat('render drawing every display frame', drawing);
     beat('render off', off);
   }
   await app.quit();

@@ -300,7 +300,8 @@ export class Vis3D {
       this.forced = true;
     }
     const fixtures = c.state.fixtures;
-    const fixtureKey = fixtures.map((f, i) => `${f.mode}@${c._startOf(i)}`).join('|') + '#' + c.order.join(',');
+    const starts = c.starts;
+    const fixtureKey = fixtures.map((f, i) => `${f.mode}@${starts[i]}`).join('|') + '#' + c.order.join(',');
     if (this.rebuildFixtures || fixtureKey !== this.fixtureKey) {
       this.fixtureKey = fixtureKey;
       this.rebuildFixtures = false;
@@ -314,7 +315,14 @@ export class Vis3D {
       this.forced = true;
     }
 
-    const changed = this._pose(geo);
+    // Fixture records are replaced, never edited: when every input is the
+    // same object or value as last frame and nothing animates by itself,
+    // nothing can have moved and the fixtures are not posed again.
+    const inputs = this._inputs();
+    const same = !this.forced && this.lastInputs?.length === inputs.length
+      && inputs.every((v, k) => v === this.lastInputs[k]);
+    this.lastInputs = inputs;
+    const changed = same && !this.animating ? false : this._pose(geo);
     const alive = this._stepSmoke(step, geo);
     const dustOnly = this.beamsLit && !changed && !dirty && !this.forced && !alive && !this.animating;
     const draw = this.forced || dirty || changed || alive || this.animating || (dustOnly && this.frameCount % 2 === 0);
@@ -322,6 +330,18 @@ export class Vis3D {
     this.forced = false;
     this._draw(cam, geo);
     return true;
+  }
+
+  /** Everything posing reads, as a flat list compared by identity. */
+  _inputs() {
+    const c = this.c;
+    const out = [c.state.master, c.roomHaze, c._visDrag ?? null];
+    const anims = c._visAnim;
+    for (let i = 0; i < c.state.fixtures.length; i++) {
+      const anim = anims?.[i];
+      out.push(c.state.fixtures[i], c.visOf(i), anim?.x, anim?.pan, anim?.tilt);
+    }
+    return out;
   }
 
   // ---- fixtures ----
