@@ -41,6 +41,8 @@ import { recordMethods } from './program/controller-record.js';
 import { editorMethods } from './program/controller-editor.js';
 import { stageMethods } from './stage/controller-stage.js';
 import { pickMethods } from './stage/controller-pick.js';
+import { vis3dMethods } from './stage/controller-vis3d.js';
+import { popoutMethods } from './stage/controller-popout.js';
 
 /**
  * A stored start address, read by the same rule as one typed in: rounded and
@@ -170,7 +172,7 @@ for (const area of [
   shellMethods, linkMethods, diagMethods, namesMethods, libraryMethods, playbackMethods, liveEffectMethods,
   machineMethods, desktopMethods, configMethods, saveMethods, settingsMethods, scenesTabMethods, keyMethods,
   programmerMethods, matchMethods, setupMethods, sheetMethods, recordMethods, editorMethods, stageMethods,
-  pickMethods,
+  pickMethods, vis3dMethods, popoutMethods,
 ]) {
   Object.defineProperties(MovingHeadController.prototype, Object.getOwnPropertyDescriptors(area));
 }

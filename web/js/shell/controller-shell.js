@@ -93,6 +93,7 @@ export const shellMethods = {
     this.view.renderRoom(this.room);
     this.view.renderMaster(this.state.master, masterText(this.state.master));
     this._rebuildFixtures();
+    this._startVis3d?.();
 
     // 4. Without a serial port interface the page can only preview.
     if (!this._hasSerialApi()) this.view.showSerialNotice(true);

@@ -24,6 +24,8 @@ import { ScenesView } from './view-scenes.js';
 import { wireShowKeys } from './view-keys.js';
 import { StageView } from './view-stage.js';
 import { RemoteView } from './view-remote.js';
+import { PopoutView } from './popout-view.js';
+import { Vis3dView } from './vis3d-view.js';
 import { TopBarView } from './view-topbar.js';
 import { UpdatesView } from './view-updates.js';
 import { AutosaveView } from './view-autosave.js';
@@ -61,6 +63,8 @@ export class DomView extends NullView {
     this.editor = new EditorView(doc);
     this.record = new RecordView(doc);
     this.cueKeys = new CueKeysView(doc);
+    this.vis3dView = new Vis3dView(doc);
+    this.popout = new PopoutView(doc);
     this.tab = null;
     this.collapsed = false;
     // The setup cards and the card strip are drawn only while they are
@@ -73,7 +77,7 @@ export class DomView extends NullView {
     const parts = [
       this.top, this.rail, this.layout, this.scenes, this.rig, this.room, this.stage, this.prog, this.strip,
       this.console, this.diag, this.updates, this.remote, this.ftclive, this.settings, this.welcome, this.wizard,
-      this.autosave, this.system, this.editor, this.record, this.cueKeys,
+      this.autosave, this.system, this.editor, this.record, this.cueKeys, this.popout,
     ];
     for (const part of parts) part.bind(c);
     wireShowKeys(this.doc.defaultView, c);
@@ -311,6 +315,56 @@ export class DomView extends NullView {
 
   renderRoom(room) {
     this.room.renderRoom(room);
+  }
+
+  // ---- the stage's 3D render and its pop-out ----
+
+  startVis3d(c, options) {
+    return this.vis3dView.start(c, options);
+  }
+
+  runVisFrames(c) {
+    this.vis3dView.run(c);
+  }
+
+  restartVisFrames(c) {
+    this.vis3dView.run(c);
+  }
+
+  openPopout() {
+    return this.popout.openPopout();
+  }
+
+  movePanelOut(win) {
+    return this.popout.movePanelOut(win);
+  }
+
+  movePanelHome(home) {
+    this.popout.movePanelHome(home);
+  }
+
+  renderPopout(button, out) {
+    this.popout.renderPopout(button, out);
+  }
+
+  focusPopout(win) {
+    this.popout.focusPopout(win);
+  }
+
+  watchPopout(win, gone) {
+    this.popout.watchPopout(win, gone);
+  }
+
+  popoutClosed(win) {
+    return this.popout.popoutClosed(win);
+  }
+
+  closePopout(win) {
+    this.popout.closePopout(win);
+  }
+
+  wirePopoutKeys(win, c) {
+    this.popout.wirePopoutKeys(win, c);
   }
 
   renderMaster(level, text) {

@@ -273,6 +273,56 @@ export class NullView {
     return Promise.reject(new Error('no clipboard'));
   }
 
+  // ---- the stage's 3D render and its pop-out ----
+
+  /**
+   * Loads the 3D render and makes it in the visualiser's panel: resolves to
+   * {render}, or {error} — 'gpu' when no WebGL context can be had,
+   * 'software' (with `renderer`, its name) when WebGL draws on the CPU and
+   * options.software is not set, else why the module did not load.
+   */
+  startVis3d(controller, options) {
+    return Promise.resolve({ error: 'no display' });
+  }
+
+  /** Starts the display frames that drive the 3D render, on the window showing the stage. */
+  runVisFrames(controller) {}
+
+  /** Restarts them on the window showing the stage now (the pop-out, or the main window). */
+  restartVisFrames(controller) {}
+
+  /** Opens the pop-out window; null when it is refused. */
+  openPopout() {
+    return null;
+  }
+
+  /** Empties and dresses the pop-out, moves the panel into it; returns where the panel lived. */
+  movePanelOut(win) {
+    return null;
+  }
+
+  /** Puts the panel back where it lived. */
+  movePanelHome(home) {}
+
+  /** The panel's pop-out button {label, tip}, and whether the panel is out. */
+  renderPopout(button, out) {}
+
+  focusPopout(win) {}
+
+  /** Calls gone when the pop-out's page goes (closed, reloaded, navigated away). */
+  watchPopout(win, gone) {}
+
+  /** True when the pop-out window is closed. */
+  popoutClosed(win) {
+    return true;
+  }
+
+  /** Closes the pop-out window; failures are ignored. */
+  closePopout(win) {}
+
+  /** The show's keys in the pop-out, with fog and flash let go when it loses the focus. */
+  wirePopoutKeys(win, controller) {}
+
   // ---- scene files ----
 
   /** The Scene files message line {text, kind: 'error'|'success'|''} and whether its Undo button shows. */

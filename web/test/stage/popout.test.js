@@ -1,0 +1,80 @@
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+
+import { POPOUT_BLOCKED, POPOUT_BUTTON, POPOUT_HOME, POPOUT_OUT } from '../../js/stage/controller-popout.js';
+import { makeRig } from '../lib/rig.js';
+
+/** A rig whose view opens a pop-out window (or refuses to, with refuse). */
+function rigWithWindow({ refuse = false } = {}) {
+  const rig = makeRig();
+  const { view } = rig;
+  const win = { closed: false, id: 'popout' };
+  view.openPopout = (...args) => {
+    view.calls.push({ name: 'openPopout', args });
+    return refuse ? null : win;
+  };
+  view.movePanelOut = (...args) => {
+    view.calls.push({ name: 'movePanelOut', args });
+    return { parent: 'stage-col', next: 'gap-vis' };
+  };
+  view.popoutClosed = (w) => w.closed;
+  return { ...rig, win };
+}
+const lines = (c) => c.logs.map((e) => [e.direction, e.text]);
+const names = (view) => view.calls.map((call) => call.name);
+
+test('a refused pop-up is logged with the advice and the panel stays home', () => {
+  const { c, view } = rigWithWindow({ refuse: true });
+  c.popOutVis();
+  assert.deepEqual(lines(c).at(-1), ['err', POPOUT_BLOCKED]);
+  assert.equal(c.visOut, false);
+  assert.deepEqual(view.argsOf('movePanelOut'), []);
+});
+
+test('popping out moves the panel, wires the keys, drives frames there; pressing again only brings it forward', () => {
+  const { c, view, win } = rigWithWindow();
+  c.popOutVis();
+  assert.equal(c.visOut, true);
+  assert.equal(c._visFrameWin, win, 'the stage runs on the pop-out’s frames');
+  assert.deepEqual(view.argsOf('movePanelOut'), [[win]]);
+  assert.deepEqual(view.last('renderPopout'), [POPOUT_BUTTON.out, true]);
+  assert.deepEqual(view.argsOf('wirePopoutKeys'), [[win, c]]);
+  assert.deepEqual(view.argsOf('restartVisFrames'), [[c]]);
+  assert.deepEqual(lines(c).at(-1), ['sys', POPOUT_OUT]);
+
+  view.calls.length = 0;
+  c.popOutVis();
+  assert.deepEqual(names(view), ['focusPopout'], 'the open pop-out comes to the front, nothing else');
+});
+
+test('closed by its own close box: within a second the panel is home, the button reads Pop out', () => {
+  const { c, view, win, clock } = rigWithWindow();
+  c.popOutVis();
+  win.closed = true;
+  clock.advance(999);
+  assert.equal(c.visOut, true, 'noticed by the one-second watch');
+  clock.advance(1);
+  assert.equal(c.visOut, false);
+  assert.deepEqual(view.last('movePanelHome'), [{ parent: 'stage-col', next: 'gap-vis' }]);
+  assert.deepEqual(view.last('renderPopout'), [POPOUT_BUTTON.home, false]);
+  assert.deepEqual(view.argsOf('closePopout'), [], 'a closed window is not closed again');
+  assert.deepEqual(lines(c).at(-1), ['sys', POPOUT_HOME]);
+  assert.equal(clock.pending, 0, 'the watch stopped');
+});
+
+test('Put back (or the pop-out’s page going) closes the window once; a second call does nothing', () => {
+  const { c, view, win } = rigWithWindow();
+  c.popOutVis();
+  const [[, gone]] = view.argsOf('watchPopout');
+  c.toggleVisPopout();
+  assert.deepEqual(view.argsOf('closePopout'), [[win]]);
+  gone();
+  c.dockVis();
+  assert.equal(view.argsOf('movePanelHome').length, 1);
+  assert.equal(lines(c).filter(([, text]) => text === POPOUT_HOME).length, 1);
+
+  // Out again: its page going (closed, reloaded) brings it home.
+  c.popOutVis();
+  view.argsOf('watchPopout').at(-1)[1]();
+  assert.equal(c.visOut, false);
+});
