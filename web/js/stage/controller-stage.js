@@ -39,6 +39,9 @@ const FLY_KEYS = Object.freeze({
   Home: 'home',
 });
 
+/** Keys a focused slider or list answers itself: they stay with it. */
+const CONTROL_KEYS = new Set(['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'PageUp', 'PageDown', 'Home']);
+
 const sameVec = (a, b) => a.x === b.x && a.y === b.y && a.z === b.z;
 
 export const stageMethods = {
@@ -198,9 +201,14 @@ export const stageMethods = {
    * cancelled and it goes no further) when it is a walking key pressed over
    * the stage, outside a text field, with no Ctrl, Alt or Meta — any of which
    * lets every walking key go. A taken key's own repeats are taken too; a
-   * repeat of a key taken elsewhere is left alone.
+   * repeat of a key taken elsewhere is left alone. With a slider or a list
+   * focused, the arrows, Page Up/Down and Home stay with it: the operator
+   * nudging the master fader from the keyboard must not find it stuck
+   * because the mouse happens to rest on the stage.
+   * @param {object} press
+   * @param {{typing?: boolean, dialogOpen?: boolean, focusTakesArrows?: boolean}} [where]
    */
-  flyKeyDown(press, { typing = false, dialogOpen = false } = {}) {
+  flyKeyDown(press, { typing = false, dialogOpen = false, focusTakesArrows = false } = {}) {
     if (!press) return false;
     if (press.ctrlKey || press.altKey || press.metaKey) {
       this.releaseFlyKeys();
@@ -210,6 +218,7 @@ export const stageMethods = {
     if (!move) return false;
     if (press.repeat) return this._flyKeys.has(press.code);
     if (typing || dialogOpen || !this._stageHover) return false;
+    if (focusTakesArrows && CONTROL_KEYS.has(press.code)) return false;
     if (move === 'home') {
       this.resetView();
       return true;

@@ -7,12 +7,20 @@
 // scene's key) cannot stop keys reaching this handler from its own listener:
 // it marks itself with a data-capturing attribute while it waits, and this
 // handler leaves its keys alone. Keys the show does not take may walk the
-// visualiser's camera (over the stage only); a walking key taken here, its
+// visualiser's camera (over the stage only, and never the arrows from a
+// focused slider or list); a walking key taken here, its
 // repeats and its release go no further, so Space cannot also press the
 // focused button. The main window wires it now; the stage pop-out wires the
 // same.
 
 import { dialogOpen, isTyping } from './view-kit.js';
+
+/** A focused slider, number box or list answers the arrow keys itself. */
+function focusTakesArrows(doc) {
+  const a = doc.activeElement;
+  if (!a) return false;
+  return a.tagName === 'SELECT' || (a.tagName === 'INPUT' && (a.type === 'range' || a.type === 'number'));
+}
 
 const pressOf = (ev) => ({
   key: ev.key, code: ev.code, ctrlKey: ev.ctrlKey, metaKey: ev.metaKey, altKey: ev.altKey, repeat: ev.repeat,
@@ -32,7 +40,7 @@ export function wireShowKeys(win, c) {
     const where = { typing: isTyping(doc), dialogOpen: dialogOpen(doc) };
     if (c.keyDown(press, where)) {
       ev.preventDefault();
-    } else if (c.flyKeyDown(press, where)) {
+    } else if (c.flyKeyDown(press, { ...where, focusTakesArrows: focusTakesArrows(doc) })) {
       ev.preventDefault();
       ev.stopPropagation();
     }

@@ -164,6 +164,10 @@ test('walking keys: taken over the stage only; modifiers let go; Home resets the
   assert.equal(c.flyKeyDown({ ...w, repeat: true }), false, 'a repeat of a key not taken is left alone');
   c.setStageHover(true);
   assert.equal(c.flyKeyDown(w, { typing: true }), false, 'typing');
+  const down = { key: 'ArrowDown', code: 'ArrowDown' };
+  assert.equal(c.flyKeyDown(down, { focusTakesArrows: true }), false, 'a focused fader keeps its arrows');
+  assert.equal(c.flyKeyDown(w, { focusTakesArrows: true }), true, 'but W still walks');
+  assert.equal(c.flyKeyUp(w), true);
   assert.equal(c.flyKeyDown(w), true);
   assert.equal(c.flyKeyDown({ ...w, repeat: true }), true, 'its repeats are taken too');
   const z0 = c.visView.pan.z;
