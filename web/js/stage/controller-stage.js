@@ -57,8 +57,6 @@ export const stageMethods = {
     this._flyKeys = new Map();
     this._stageHover = false;
     this._orbitMoved = false;
-    /** The realistic render under the drawing: undefined until the first build, then it or null. */
-    this._render3d = undefined;
     this._updateCam();
   },
 
@@ -326,8 +324,8 @@ export const stageMethods = {
     }
     const drew = moved || requested;
     if (drew) this._renderVisAll();
-    this._render3d?.frame(step, drew);
-    return busy || moved || Boolean(this._render3d);
+    this._vis3dFrame?.(step, drew);
+    return busy || moved || Boolean(this.vis3dRunning);
   },
 
   /** The room's haze as the drawing uses it, 0-1. */
@@ -339,16 +337,12 @@ export const stageMethods = {
 
   /**
    * Rebuilds the whole drawing with the rig: the shell, the layers and every
-   * fixture's elements; the realistic render is made once (when the page
-   * offers one) and told the rig changed.
+   * fixture's elements; the realistic render, when it runs, is told the rig
+   * changed.
    */
   _buildVis() {
     this._seedVisAnim();
-    if (this._render3d === undefined) {
-      const render = this.view.createRender3d(this);
-      this._render3d = render && typeof render.frame === 'function' ? render : null;
-    }
-    this._render3d?.invalidate?.();
+    this.vis3d?.invalidate?.();
     this.view.buildStage(this.state.fixtures.length);
     this._drawStage();
     this._renderVisAll();
@@ -358,7 +352,7 @@ export const stageMethods = {
   /** Redraws the stage shell (every camera or room change). */
   _drawStage() {
     this.view.drawStageShell();
-    this._render3d?.touch?.();
+    this.vis3d?.touch?.();
   },
 
   /** Redraws every fixture, the drop marker and the haze veil at the next display frame. */

@@ -269,11 +269,6 @@ export class DomView extends NullView {
     this.stage.drawFixtures();
   }
 
-  /** The realistic render goes in the stage element, under the drawing; none yet. */
-  createRender3d(c) {
-    return null;
-  }
-
   renderCount(count) {
     this.rig.renderCount(count);
   }
@@ -325,10 +320,12 @@ export class DomView extends NullView {
 
   runVisFrames(c) {
     this.vis3dView.run(c);
+    this.stage.requestFrame();
   }
 
   restartVisFrames(c) {
     this.vis3dView.run(c);
+    this.stage.requestFrame();
   }
 
   openPopout() {

@@ -7,7 +7,7 @@
 // moves or a redraw was asked for, on the frame clock of whichever window
 // shows the panel. Pointer input is handed to the controller in drawing
 // units; the realistic render, when there is one, puts its canvas under the
-// drawing and marks the panel (data-render3d), which hides the layers it
+// drawing and marks the panel (data-vis3d="on"), which hides the layers it
 // replaces.
 
 import { orbitDrag } from '../stage/stage-camera.js';

@@ -23,14 +23,6 @@ export class NullView {
   /** Redraws every fixture, the drop marker, the smoke and the haze veil now. */
   drawStageFixtures() {}
 
-  /**
-   * The realistic render under the stage drawing, made once: an object with
-   * frame(dt, drawn), invalidate() and touch(), or null when the page has none.
-   */
-  createRender3d(controller) {
-    return null;
-  }
-
   /** Shows the fixture count in the count box. */
   renderCount(count) {}
 
