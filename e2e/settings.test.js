@@ -63,12 +63,12 @@ test('settings, names and the first run', async (t) => {
     await waitFor(() => menuOpen(page), { what: 'Settings to open' });
     assert.equal(await textOf(page, '#settings-version'), 'Version 0.3.6');
     assert.deepEqual(await menuState(page), {
-      entries: ['Rig files', 'Scene files', 'Remote control', 'Reset'],
+      entries: ['Rig files', 'Scene files', 'Remote control', 'FTC Live', 'Reset'],
       selected: ['rig'], tabbable: ['rig'], focused: 'rig', shown: ['rig'],
     });
     const steps = [
-      ['ArrowDown', 'scenes'], ['ArrowRight', 'remote'], ['ArrowDown', 'reset'], ['ArrowDown', 'rig'], ['ArrowUp', 'reset'],
-      ['ArrowLeft', 'remote'], ['Home', 'rig'], ['End', 'reset'], ['Home', 'rig'],
+      ['ArrowDown', 'scenes'], ['ArrowRight', 'remote'], ['ArrowDown', 'ftclive'], ['ArrowDown', 'reset'], ['ArrowDown', 'rig'],
+      ['ArrowUp', 'reset'], ['ArrowLeft', 'ftclive'], ['Home', 'rig'], ['End', 'reset'], ['Home', 'rig'],
     ];
     for (const [key, want] of steps) {
       await page.keyboard.press(key);
