@@ -22,6 +22,9 @@ import { connectThroughChooser, patchRig, shellReady, waitForLog, waitForStatus 
 import { delay, openSession, waitFor } from './lib/session.js';
 import { closeWindow, findWindows, focusWindow } from './lib/x11.js';
 
+/** A list of windows once it holds one, else null (so waitFor keeps waiting). */
+const nonEmpty = (list) => (list.length > 0 ? list : null);
+
 const run = promisify(execFile);
 const MAIN_TITLE = 'Ravelle DMX Controller';
 const POPOUT_TITLE = 'Visualiser · Ravelle DMX';
@@ -92,7 +95,7 @@ test('the 3D render and the pop-out in the real app', async (t) => {
   await waitForStatus(page, 'Connected');
   await page.click('[data-mode-button="program"]');
   const universe = async () => (await bridge.state()).universe;
-  const [mainWindow] = await waitFor(() => findWindows(session, MAIN_TITLE, { visibleOnly: true }), { what: 'the main window' });
+  const [mainWindow] = await waitFor(async () => nonEmpty(await findWindows(session, MAIN_TITLE, { visibleOnly: true })), { what: 'the main window' });
 
   // Where WebGL draws on the CPU (Xvfb's software GL) the page leaves the
   // render off and says so, and the flat stage carries on: that is what this
@@ -103,7 +106,7 @@ test('the 3D render and the pop-out in the real app', async (t) => {
   await t.test('the render draws the rig and swings a head as its pan changes (or the flat stage carries on)', async () => {
     if (state !== 'on') {
       assert.match(state, /^3D view off — .+ The flat stage view carries on\.$/);
-      assert.equal(await page.$$eval('#stage-fixtures .tile', (tiles) => tiles.length), RIG.length);
+      assert.equal(await page.$$eval('#stage .fx', (drawn) => drawn.length), RIG.length);
       return;
     }
     await page.evaluate(() => {
@@ -135,7 +138,7 @@ test('the 3D render and the pop-out in the real app', async (t) => {
   await t.test('pop out: the panel in a visualiser window, a scene key played there, fog let go on blur, closed home', async () => {
     await page.evaluate((scene) => window.controller.saveScene(scene), KEYED);
     await page.click('#vis-pop');
-    const [popWindow] = await waitFor(() => findWindows(session, POPOUT_TITLE, { visibleOnly: true }), {
+    const [popWindow] = await waitFor(async () => nonEmpty(await findWindows(session, POPOUT_TITLE, { visibleOnly: true })), {
       what: 'the pop-out window',
     });
     await waitFor(async () => (await panelState(page)).inPopout, { what: 'the panel in the pop-out' });
@@ -181,7 +184,7 @@ test('the 3D render and the pop-out in the real app', async (t) => {
 
   await t.test('Put back, pressed in the pop-out, brings the panel home and closes the window', async () => {
     await page.click('#vis-pop');
-    const [popWindow] = await waitFor(() => findWindows(session, POPOUT_TITLE, { visibleOnly: true }), {
+    const [popWindow] = await waitFor(async () => nonEmpty(await findWindows(session, POPOUT_TITLE, { visibleOnly: true })), {
       what: 'the pop-out window again',
     });
     await waitFor(async () => (await panelState(page)).inPopout, { what: 'the panel in the pop-out' });
@@ -208,7 +211,7 @@ test('with WebGL refused the flat stage stays and the page carries on', async (t
   const stage = await page.evaluate(() => ({
     canvas: document.querySelectorAll('#vis canvas').length,
     marked: document.getElementById('vis').dataset.vis3d ?? null,
-    tiles: document.querySelectorAll('#stage-fixtures .tile').length,
+    tiles: document.querySelectorAll('#stage .fx').length,
     running: window.controller.vis3dRunning,
   }));
   assert.deepEqual(stage, { canvas: 0, marked: null, tiles: 4, running: false });
