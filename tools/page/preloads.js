@@ -31,7 +31,7 @@ export function moduleGraph(entries) {
       ...source.matchAll(/^\s*(?:import|export)\b[^'"]*?\bfrom\s*['"](\.{1,2}\/[^'"]+)['"]/gm),
       ...source.matchAll(/^\s*import\s*['"](\.{1,2}\/[^'"]+)['"]/gm),
     ];
-    for (const [, spec] of specs) visit(path.posix.normalize(path.posix.join(path.posix.dirname(file), spec)));
+    for (const [, specifier] of specs) visit(path.posix.normalize(path.posix.join(path.posix.dirname(file), specifier)));
   };
   entries.forEach(visit);
   return seen;

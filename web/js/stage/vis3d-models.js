@@ -62,13 +62,13 @@ function displayMesh(doc, canvasFor, text, colour, w) {
  */
 function headModel(size, display) {
   const s = MODEL_SCALE.head;
-  const spec = HEAD_SIZES[size] ?? HEAD_SIZES.small;
-  const [bw, bh, bd] = spec.base.map((v) => v * s);
+  const dims = HEAD_SIZES[size] ?? HEAD_SIZES.small;
+  const [bw, bh, bd] = dims.base.map((v) => v * s);
   const housing = housingMaterial();
   const root = new THREE.Group();
   root.add(mesh(box(bw, bh, bd), housing, 0, -bh / 2, 0));
-  const headR = (spec.can ?? spec.box / 2) * s;
-  const headLen = (spec.can ? spec.can * 2.3 : spec.box * 1.35) * s;
+  const headR = (dims.can ?? dims.box / 2) * s;
+  const headLen = (dims.can ? dims.can * 2.3 : dims.box * 1.35) * s;
   const armLen = headR * 1.25 + 0.03 * s;
   const pan = new THREE.Group();
   pan.position.y = -bh;
@@ -80,11 +80,11 @@ function headModel(size, display) {
   const tilt = new THREE.Group();
   tilt.position.y = -armLen;
   pan.add(tilt);
-  tilt.add(spec.can ? mesh(cyl(headR, headLen), housing) : mesh(box(headR * 2, headLen, headR * 2), housing));
-  if (spec.handles) {
+  tilt.add(dims.can ? mesh(cyl(headR, headLen), housing) : mesh(box(headR * 2, headLen, headR * 2), housing));
+  if (dims.handles) {
     for (const x of [-headR * 0.6, headR * 0.6]) tilt.add(mesh(box(0.02 * s, headLen * 0.5, 0.02 * s), housing, x, 0.02, headR + 0.02 * s));
   }
-  const lensR = spec.lens * s;
+  const lensR = dims.lens * s;
   const lens = mesh(disc(lensR), lensMaterial(), 0, -headLen / 2 - 0.002, 0);
   lens.castShadow = false;
   tilt.add(lens);
@@ -221,19 +221,19 @@ function hazerModel(display) {
 
 /**
  * The model of one fixture.
- * @param {{kind:string, wheel?:string, family?:string, addrText:string}} spec
+ * @param {{kind:string, wheel?:string, family?:string, addrText:string}} desc
  * @param {Document} doc
  * @param {{display: Function, ledTexture: THREE.Texture}} paint
  */
-export function buildModel(spec, doc, paint) {
-  const shows = (colour) => displayMesh(doc, paint.display, spec.addrText, colour, 0.09);
-  switch (spec.kind) {
+export function buildModel(desc, doc, paint) {
+  const shows = (colour) => displayMesh(doc, paint.display, desc.addrText, colour, 0.09);
+  switch (desc.kind) {
     case 'head':
-      return { kind: 'head', ...headModel(spec.wheel, shows((HEAD_SIZES[spec.wheel] ?? HEAD_SIZES.small).display)) };
+      return { kind: 'head', ...headModel(desc.wheel, shows((HEAD_SIZES[desc.wheel] ?? HEAD_SIZES.small).display)) };
     case 'bar':
       return { kind: 'bar', ...barModel() };
     case 'par':
-      return { kind: 'par', ...parModel(spec.family, spec.family === 'par12x12l' ? shows('#ff3030') : null, paint.ledTexture) };
+      return { kind: 'par', ...parModel(desc.family, desc.family === 'par12x12l' ? shows('#ff3030') : null, paint.ledTexture) };
     case 'fogger':
       return { kind: 'fogger', ...foggerModel(shows('#ff3030')) };
     default:
