@@ -174,7 +174,12 @@ test('the rail in the real app: FLASH on the bridge, every way a hold ends, hotk
       },
     }],
     ['the window losing focus to another window', {
-      hold: pressButton,
+      // A real press lands in the window with the focus (the desk clicked is the desk focused); the
+      // DevTools press does not focus it, so the window is given the focus first.
+      hold: async (which) => {
+        await activate(session, mainWindow, page);
+        await pressButton(which);
+      },
       letGo: async () => {
         await page.evaluate(() => {
           window.__popout = window.open('', 'rv-dmx-visualiser', 'width=360,height=240');
@@ -218,7 +223,13 @@ test('the rail in the real app: FLASH on the bridge, every way a hold ends, hotk
           await waitFor(() => holding(page, which), { timeoutMs: 5000, what: `the ${which} hold to start` });
           await delay(150);
           await steps.letGo(which);
-          await waitFor(async () => !(await holding(page, which)), { timeoutMs: 5000, what: `the ${which} hold to end` });
+          await waitFor(async () => !(await holding(page, which)), { timeoutMs: 5000, what: `the ${which} hold to end` })
+            .catch(async (err) => {
+              const seen = await page.evaluate(() => ({
+                trace: window.__holdTrace, focused: document.hasFocus(), visibility: document.visibilityState,
+              }));
+              throw new Error(`${err.message}; the page saw ${JSON.stringify(seen)}`);
+            });
           const trace = await page.evaluate(() => window.__holdTrace);
           assert.deepEqual(trace.at(-1), [which, false, ...steps.endedBy(which)], `what ended it: ${JSON.stringify(trace)}`);
           await steps.check?.(which);

@@ -14,7 +14,7 @@ import { shellReady, waitForLookOnBridge, waitForStatus } from './lib/link-steps
 import { delay, openSession, waitFor } from './lib/session.js';
 import {
   activeWindow, clickAt, findWindows, isMaximised, minimiseWindow, placeWindow, pressKeys, setMaximised,
-  trayIcons, windowGeometry, windowState,
+  trayIcons, windowGeometry, windowsOfClass, windowState,
 } from './lib/x11.js';
 
 const MAIN_TITLE = 'Ravelle DMX Controller';
@@ -155,9 +155,11 @@ test('placement across restarts, and the tray: hide, keep running, show, Quit', 
       const icons = await trayIcons(session, APP_CLASS);
       return icons.length === 1 ? icons : null;
     }, { what: 'the tray icon' });
+    const shownBefore = await windowsOfClass(session, APP_CLASS, { visibleOnly: true });
     await clickAt(session, icon.x + icon.width / 2, icon.y + icon.height / 2, 3);
-    // The menu is Show, then Quit.
-    await delay(300);
+    // The menu is Show, then Quit; the keys go to it once it is on the screen.
+    await waitFor(async () => (await windowsOfClass(session, APP_CLASS, { visibleOnly: true }))
+      .some((id) => !shownBefore.includes(id)), { what: 'the tray icon’s menu' });
     await pressKeys(session, 'Down', 'Down', 'Return');
     const ended = await app.waitForExit(15000);
     assert.deepEqual(ended, { code: 0, signal: null });

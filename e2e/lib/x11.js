@@ -33,6 +33,15 @@ export async function findWindows(session, title, { visibleOnly = false } = {}) 
   return out ? out.split('\n').map(Number) : [];
 }
 
+/** Ids of the windows of this WM_CLASS class; only mapped (shown) ones when visibleOnly. */
+export async function windowsOfClass(session, windowClass, { visibleOnly = false } = {}) {
+  const args = ['search'];
+  if (visibleOnly) args.push('--onlyvisible');
+  args.push('--class', exactTitle(windowClass));
+  const out = await tool(session, 'xdotool', args);
+  return out ? out.split('\n').map(Number) : [];
+}
+
 export async function minimiseWindow(session, id) {
   await tool(session, 'xdotool', ['windowminimize', String(id)]);
 }
