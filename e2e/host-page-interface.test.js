@@ -130,7 +130,9 @@ test('pop-outs: the opener fills them, popout_close closes them, and the counter
       w.document.body.innerHTML = '<div id="stage">stage</div>';
       const end = Date.now() + 5000;
       while (!w.__rvHost && Date.now() < end) await new Promise((r) => setTimeout(r, 20));
-      await new Promise((r) => setTimeout(r, 300));
+      // The window is shown, then sized as asked: on a busy machine that takes a while.
+      const sized = () => w.innerWidth === 480 && w.innerHeight === 320;
+      while (!sized() && Date.now() < end + 5000) await new Promise((r) => setTimeout(r, 20));
       return {
         label: w.__rvHost?.windowLabel,
         text: w.document.getElementById('stage')?.textContent,
