@@ -17,7 +17,7 @@ import { test } from 'node:test';
 
 import { startBridge } from './lib/bridge.js';
 import { press, typeInto } from './lib/input.js';
-import { connectThroughChooser, logLines, shellReady, waitForStatus } from './lib/link-steps.js';
+import { connectThroughChooser, logLines, shellReady, waitForLog, waitForStatus } from './lib/link-steps.js';
 import { launchPhones } from './lib/phone-browser.js';
 import { freeRemotePort, startPhone } from './lib/phone.js';
 import { delay, openSession, waitFor } from './lib/session.js';
@@ -111,7 +111,7 @@ test('a phone runs the show against the virtual bridge', async (t) => {
     assert.deepEqual(await page.$eval('#remote-qr', (el) => [el.firstElementChild?.localName, el.getAttribute('aria-label')]),
       ['svg', 'QR code for the remote control address']);
     assert.equal(await clientsLine(), 'No phones connected');
-    assert.ok((await logLines(page)).some((line) => line.endsWith(`Remote control on — ${link.text}.`)));
+    await waitForLog(page, (line) => line.endsWith(`Remote control on — ${link.text}.`));
     pin = await page.$eval('#remote-pin', (el) => el.value);
     assert.match(pin, /^[0-9]{4}$/);
     assert.ok(!(await logLines(page)).some((line) => line.includes(pin)), 'the PIN is not logged');
@@ -159,7 +159,7 @@ test('a phone runs the show against the virtual bridge', async (t) => {
   await t.test('a tap on “Red alliance wins” plays it on the bridge and the phone shows it', async () => {
     await phone.tap('[data-scene="red-wins"]');
     await waitFor(() => desk(() => window.controller.player.scene?.id === 'red-wins'), { what: 'the desk to play it' });
-    assert.ok((await logLines(page)).some((line) => line.endsWith('Remote: play “Red alliance wins”')));
+    await waitForLog(page, (line) => line.endsWith('Remote: play “Red alliance wins”'));
 
     // The bar holds still (the heads drift), so its channels on the bridge are the check.
     const want = await desk(() => window.controller._channels(window.controller.outOf(0)));
@@ -259,7 +259,7 @@ test('a phone runs the show against the virtual bridge', async (t) => {
       await release();
     }
     await waitFor(() => desk(() => !window.controller.player.active), { what: 'the desk to release all' });
-    assert.ok((await logLines(page)).some((line) => line.endsWith('Remote: blackout — release all')));
+    await waitForLog(page, (line) => line.endsWith('Remote: blackout — release all'));
     assert.equal(await desk(() => window.controller.state.fixtures.every((f) => f.dimmer === 0)), true);
   });
 

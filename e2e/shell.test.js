@@ -5,11 +5,11 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import { pressFor } from './lib/input.js';
+import { logLines } from './lib/link-steps.js';
 import { delay, openSession, waitFor } from './lib/session.js';
 
 const modeOf = (page) => page.evaluate(() => document.documentElement.dataset.mode);
 const hintOf = (page) => page.$eval('#mode-hint', (el) => (el.classList.contains('is-shown') ? el.textContent : ''));
-const logLines = (page) => page.$$eval('#log .log-line', (lines) => lines.map((l) => l.textContent));
 const sideShown = (page) => page.$eval('#side', (el) => getComputedStyle(el).display !== 'none');
 
 async function ready(app) {
@@ -50,7 +50,8 @@ test('the shell: raw commands, the hold out of Show, Ctrl+B, desktop-only parts'
 
     await pressFor(page, '[data-mode-button="program"]', 1000);
     assert.equal(await modeOf(page), 'program');
-    assert.ok((await logLines(page)).includes('Program mode — set fixtures by hand, record and edit scenes.'));
+    await waitFor(async () => (await logLines(page)).includes('Program mode — set fixtures by hand, record and edit scenes.'),
+      { what: 'the Program mode log line' });
   });
 
   await t.test('Space held on a mode button leaves Show too; let go early, it hints', async () => {

@@ -6,7 +6,18 @@ import { delay, waitFor } from './session.js';
 
 export const statusWord = (page) => page.$eval('#link-word', (el) => el.textContent);
 export const bannerShown = (page) => page.$eval('#lost-banner', (el) => !el.hidden);
-export const logLines = (page) => page.$$eval('#log .log-line', (lines) => lines.map((l) => l.textContent));
+/**
+ * The log's lines as drawn. New lines are drawn on the page's next frame, so
+ * they are read after that frame (or a quarter second, for a hidden page
+ * that draws none): a line written before the call is in what it returns.
+ */
+export const logLines = (page) => page.evaluate(async () => {
+  await Promise.race([
+    new Promise((resolve) => requestAnimationFrame(resolve)),
+    new Promise((resolve) => setTimeout(resolve, 250)),
+  ]);
+  return [...document.querySelectorAll('#log .log-line')].map((line) => line.textContent);
+});
 
 export async function shellReady(page) {
   await waitFor(() => page.evaluate(() => 'ready' in document.documentElement.dataset), {
