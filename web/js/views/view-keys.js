@@ -13,6 +13,7 @@
 // focused button. The main window wires it now; the stage pop-out wires the
 // same.
 
+import { watchWindowFocusLoss } from '../core/focus-watch.js';
 import { dialogOpen, isTyping } from './view-kit.js';
 
 /** A focused slider, number box or list answers the arrow keys itself. */
@@ -29,17 +30,31 @@ const pressOf = (ev) => ({
 /**
  * @param {Window} win
  * @param {{keyDown: Function, keyUp: Function, releaseHoldKeys: Function, flyKeyDown: Function,
- *   flyKeyUp: Function, releaseFlyKeys: Function}} c the controller
+ *   flyKeyUp: Function, releaseFlyKeys: Function, flashing: boolean, fogging: boolean}} c the controller
  */
 export function wireShowKeys(win, c) {
   const doc = win.document;
+  // A fog or flash key held here ends when this window loses the focus, blur event or not.
+  let holdWatch = null;
+  const holding = () => {
+    const on = c.flashing || c.fogging;
+    if (!on) holdWatch = null;
+    return on;
+  };
   win.addEventListener('keydown', (ev) => {
     // A capture button waiting for a key takes every key itself.
     if (ev.target?.closest?.('[data-capturing]')) return;
     const press = pressOf(ev);
     const where = { typing: isTyping(doc), dialogOpen: dialogOpen(doc) };
-    if (c.keyDown(press, where)) {
+    const action = c.keyDown(press, where);
+    if (action) {
       ev.preventDefault();
+      if (action === 'fog' || action === 'flash') {
+        holdWatch ??= watchWindowFocusLoss(win, holding, () => {
+          holdWatch = null;
+          c.releaseHoldKeys();
+        });
+      }
     } else if (c.flyKeyDown(press, { ...where, focusTakesArrows: focusTakesArrows(doc) })) {
       ev.preventDefault();
       ev.stopPropagation();

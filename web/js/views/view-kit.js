@@ -2,6 +2,8 @@
 // whether the operator is typing, message lines, and leaving alone a
 // control in use.
 
+import { watchWindowFocusLoss } from '../core/focus-watch.js';
+
 /**
  * Makes an element. attrs: `class`, `text`, `dataset`, properties and
  * attributes; children are nodes or texts.
@@ -135,43 +137,58 @@ const HOLD_KEYS = new Set([' ', 'Enter']);
  * the hold; every way of letting go ends it — the pointer coming up,
  * leaving the button or being cancelled (it is never captured, so dragging
  * off ends it), the key coming up, the button losing focus, the window
- * losing focus, the page being hidden. The window's listeners go with the
- * button once it has left the page.
+ * losing focus (its blur, or the focus found gone while pressed), the page
+ * being hidden. The window's listeners go with the button once it has left
+ * the page.
  * @param {Document} doc
  * @param {HTMLButtonElement} button
  * @param {() => void} start
  * @param {() => void} end
  */
 export function wireHold(doc, button, start, end) {
+  const win = doc.defaultView;
+  // While pressed, the window's focus is also watched: its blur is not always sent.
+  let pressed = false;
+  let stopWatch = null;
+  const letGo = () => {
+    pressed = false;
+    stopWatch?.();
+    stopWatch = null;
+    end();
+  };
+  const press = () => {
+    pressed = true;
+    start();
+    stopWatch ??= watchWindowFocusLoss(win, () => pressed, letGo);
+  };
   button.addEventListener('pointerdown', (ev) => {
     if (ev.button !== 0) return;
     // No text selection, no focus moving, and a touch does not keep the pointer.
     ev.preventDefault();
     if (button.hasPointerCapture?.(ev.pointerId)) button.releasePointerCapture(ev.pointerId);
-    start();
+    press();
   });
-  for (const type of ['pointerup', 'pointerleave', 'pointercancel', 'blur']) button.addEventListener(type, end);
+  for (const type of ['pointerup', 'pointerleave', 'pointercancel', 'blur']) button.addEventListener(type, letGo);
   // A long touch would open the context menu and cancel the pointer mid-hold.
   button.addEventListener('contextmenu', (ev) => ev.preventDefault());
   button.addEventListener('keydown', (ev) => {
     // A key the show's key handler took (Space as GO) is not a press here.
     if (!HOLD_KEYS.has(ev.key) || ev.defaultPrevented) return;
     ev.preventDefault();
-    if (!ev.repeat) start();
+    if (!ev.repeat) press();
   });
   button.addEventListener('keyup', (ev) => {
     if (!HOLD_KEYS.has(ev.key)) return;
     ev.preventDefault();
-    end();
+    letGo();
   });
-  const win = doc.defaultView;
   const away = () => {
     if (!button.isConnected) {
       win.removeEventListener('blur', away);
       doc.removeEventListener('visibilitychange', hidden);
       return;
     }
-    end();
+    letGo();
   };
   const hidden = () => {
     if (doc.visibilityState === 'hidden') away();
