@@ -10,7 +10,7 @@ import { test } from 'node:test';
 
 import { startBridge } from './lib/bridge.js';
 import {
-  SHORT_MOMENTS, SHORT_TIMING, bindMomentScenes, dimmerChanges, momentScene, monoMs,
+  SHORT_MOMENTS, SHORT_TIMING, bindMomentScenes, dimmerChanges, dimmerOnBridge, momentScene, monoMs,
 } from './lib/ftc-match.js';
 import { startFakeFtcLive } from './lib/ftc-live-server.js';
 import { press, typeInto } from './lib/input.js';
@@ -90,10 +90,13 @@ test('a match on the scoring server drives the rig at every moment', async (t) =
 
   const watch = await bridge.watch();
   t.after(() => watch.stop());
+  // The Test's look, held on the bridge as the watch begins.
+  const held = await dimmerOnBridge(bridge);
+  const changesOnBridge = () => dimmerChanges(watch.applied, held);
 
   /** Checks that each moment from `from` on reached the bridge in order, each near its time. */
   const checkMoments = (start, from, since) => {
-    const changes = dimmerChanges(watch.applied).filter((c) => c.t >= since);
+    const changes = changesOnBridge().filter((c) => c.t >= since);
     const want = MOMENTS.slice(from);
     const got = want.map((m) => changes.find((c) => c.value === m.dimmer));
     const late = want.map((m, k) => (got[k] ? Math.round(got[k].t - serverToMono(start + m.at)) : null));
@@ -110,7 +113,7 @@ test('a match on the scoring server drives the rig at every moment', async (t) =
     const since = monoMs() - 1;
     const { ts } = ftc.send(EVENT, { type: 'START_MATCH', params: { matchName: 'Q1', number: 1 } });
     await waitStatus(/Last: Q1 started\.$/, 'the match to start');
-    await waitFor(() => dimmerChanges(watch.applied).some((c) => c.value === MOMENTS.at(-1).dimmer && c.t > since), {
+    await waitFor(() => changesOnBridge().some((c) => c.value === MOMENTS.at(-1).dimmer && c.t > since), {
       timeoutMs: 30000, what: 'the buzzer’s look',
     });
     checkMoments(ts, 0, since);
@@ -119,13 +122,13 @@ test('a match on the scoring server drives the rig at every moment', async (t) =
   await t.test('a server restart mid-match: the rest of the match still lands, once, on time', async () => {
     const since = monoMs() - 1;
     const { ts } = ftc.send(EVENT, { type: 'START_MATCH', params: { matchName: 'Q2', number: 2 } });
-    await waitFor(() => dimmerChanges(watch.applied).some((c) => c.value === MOMENTS[4].dimmer && c.t > since), {
+    await waitFor(() => changesOnBridge().some((c) => c.value === MOMENTS[4].dimmer && c.t > since), {
       timeoutMs: 20000, what: 'pick up controllers',
     });
     await ftc.restart();
     await waitStatus(/^Can’t reach FTC Live/, 'the drop', 10000);
     await waitStatus(/^Listening to USPAC1/, 'the reconnect', 10000);
-    await waitFor(() => dimmerChanges(watch.applied).some((c) => c.value === MOMENTS.at(-1).dimmer && c.t > since), {
+    await waitFor(() => changesOnBridge().some((c) => c.value === MOMENTS.at(-1).dimmer && c.t > since), {
       timeoutMs: 20000, what: 'the buzzer after the restart',
     });
     // The history the server repeated played nothing again.
@@ -146,7 +149,7 @@ test('a match on the scoring server drives the rig at every moment', async (t) =
     await delay(Math.max(0, serverToMono(ts + MOMENTS[4].at) + 600 - monoMs()));
     await press(page, '#ftc-on');
     await waitStatus(/^Listening to USPAC1 on localhost/, 'the feed live on the new address');
-    await waitFor(() => dimmerChanges(watch.applied).some((c) => c.value === MOMENTS.at(-1).dimmer && c.t > since), {
+    await waitFor(() => changesOnBridge().some((c) => c.value === MOMENTS.at(-1).dimmer && c.t > since), {
       timeoutMs: 20000, what: 'the buzzer',
     });
     checkMoments(ts, 5, since);

@@ -16,7 +16,7 @@
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { test } from 'node:test';
-import { promisify } from 'node:util';
+import { isDeepStrictEqual, promisify } from 'node:util';
 
 import { startBridge } from './lib/bridge.js';
 import {
@@ -175,19 +175,31 @@ test('the rail in the real app: FLASH on the bridge, every way a hold ends, hotk
     }],
     ['the window losing focus to another window', {
       // A real press lands in the window with the focus (the desk clicked is the desk focused); the
-      // DevTools press does not focus it, so the window is given the focus first.
+      // DevTools press does not focus it, so the window is given the focus first, and again when it
+      // had lost it by the time the press landed.
       hold: async (which) => {
-        await activate(session, mainWindow, page);
-        await pressButton(which);
+        for (let attempt = 1; ; attempt++) {
+          await activate(session, mainWindow, page);
+          await pressButton(which);
+          const focused = await page.evaluate(() => {
+            window.__focusTrace.push(['pressed', Math.round(performance.now()), document.hasFocus()]);
+            return document.hasFocus();
+          });
+          if (focused || attempt === 3) return;
+          await page.mouse.up();
+        }
       },
       letGo: async () => {
         await page.evaluate(() => {
           window.__popout = window.open('', 'rv-dmx-visualiser', 'width=360,height=240');
           window.__popout.document.body.textContent = 'stage';
+          window.__focusTrace.push(['opened', Math.round(performance.now()), document.hasFocus()]);
         });
         await waitFor(() => page.evaluate(() => !document.hasFocus()), { what: 'the other window to take the focus' });
       },
       endedBy: () => ['blur', 'window'],
+      // The web engine does not always send the blur: the page's own look at the focus ends it then.
+      orEndedBy: () => ['none', 'none'],
       after: async () => {
         await page.evaluate(() => window.__popout?.close());
         await activate(session, mainWindow, page);
@@ -217,6 +229,7 @@ test('the rail in the real app: FLASH on the bridge, every way a hold ends, hotk
       await t.test(`${which}: ${way} ends the hold`, async () => {
         await page.evaluate(() => {
           window.__holdTrace = [];
+          window.__focusTrace = [];
         });
         try {
           await steps.hold(which);
@@ -226,12 +239,14 @@ test('the rail in the real app: FLASH on the bridge, every way a hold ends, hotk
           await waitFor(async () => !(await holding(page, which)), { timeoutMs: 5000, what: `the ${which} hold to end` })
             .catch(async (err) => {
               const seen = await page.evaluate(() => ({
-                trace: window.__holdTrace, focused: document.hasFocus(), visibility: document.visibilityState,
+                trace: window.__holdTrace, windowFocus: window.__focusTrace, focused: document.hasFocus(),
+                visibility: document.visibilityState, now: Math.round(performance.now()),
               }));
               throw new Error(`${err.message}; the page saw ${JSON.stringify(seen)}`);
             });
           const trace = await page.evaluate(() => window.__holdTrace);
-          assert.deepEqual(trace.at(-1), [which, false, ...steps.endedBy(which)], `what ended it: ${JSON.stringify(trace)}`);
+          const ends = [steps.endedBy(which), steps.orEndedBy?.(which)].filter(Boolean).map((e) => [which, false, ...e]);
+          assert.ok(ends.some((end) => isDeepStrictEqual(trace.at(-1), end)), `what ended it: ${JSON.stringify(trace)}`);
           await steps.check?.(which);
         } finally {
           // Whatever happened, nothing stays pressed for the next case.
@@ -306,8 +321,14 @@ async function traceHolds(page) {
   await page.evaluate(() => {
     const c = window.controller;
     window.__holdTrace = [];
+    window.__focusTrace = [];
     if (window.__tracing) return;
     window.__tracing = true;
+    for (const type of ['focus', 'blur']) {
+      window.addEventListener(type, (ev) => {
+        if (ev.target === window) window.__focusTrace.push([type, Math.round(performance.now())]);
+      });
+    }
     for (const [method, flag, which] of [['flashAll', 'flashing', 'flash'], ['fogAll', 'fogging', 'fog']]) {
       const own = c[method].bind(c);
       c[method] = (on) => {

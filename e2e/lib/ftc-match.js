@@ -22,17 +22,25 @@ export const monoMs = () => Number(process.hrtime.bigint()) / 1e6;
 /**
  * The first head's dimmer on the bridge each time it changed: [{t, value}],
  * from the bridge's watch stream (all of it: a line that repeats the value
- * it holds is no change).
+ * it holds is no change). `held` is the value the bridge held when the watch
+ * began, so a first line that only repeats it is no change either.
  */
-export function dimmerChanges(applied) {
+export function dimmerChanges(applied, held = undefined) {
   const out = [];
+  let last = held;
   for (const a of applied) {
     if (!Array.isArray(a.values) || typeof a.start !== 'number') continue;
     const k = DIMMER_CHANNEL - a.start;
     if (k < 0 || k >= a.values.length) continue;
-    if (out.at(-1)?.value !== a.values[k]) out.push({ t: a.t, value: a.values[k] });
+    if (last !== a.values[k]) out.push({ t: a.t, value: a.values[k] });
+    last = a.values[k];
   }
   return out;
+}
+
+/** The first head's dimmer the bridge holds now. */
+export async function dimmerOnBridge(bridge) {
+  return (await bridge.state()).universe[DIMMER_CHANNEL - 1];
 }
 
 /** The id of a moment's scene (scene ids are lower case). */
