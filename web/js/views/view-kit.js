@@ -130,7 +130,35 @@ export function showLevel(input) {
   input.style.setProperty('--level', share * 100 + '%');
 }
 
-const HOLD_KEYS = new Set([' ', 'Enter']);
+/** The keys that press a focused hold-to-act control while held. */
+export const HOLD_KEYS = new Set([' ', 'Enter']);
+
+/**
+ * For a hold-to-act control: between press() and release(), lost() is
+ * called once if the window loses the focus. Its blur is not always sent
+ * (see focus-watch), so the focus itself is watched while pressed.
+ * @param {Window} win
+ * @param {() => void} lost
+ */
+export function focusGuard(win, lost) {
+  let pressed = false;
+  let stop = null;
+  return {
+    press() {
+      pressed = true;
+      stop ??= watchWindowFocusLoss(win, () => pressed, () => {
+        stop = null;
+        pressed = false;
+        lost();
+      });
+    },
+    release() {
+      pressed = false;
+      stop?.();
+      stop = null;
+    },
+  };
+}
 
 /**
  * A hold-to-run button. A primary press or Space/Enter held on it starts
@@ -147,19 +175,14 @@ const HOLD_KEYS = new Set([' ', 'Enter']);
  */
 export function wireHold(doc, button, start, end) {
   const win = doc.defaultView;
-  // While pressed, the window's focus is also watched: its blur is not always sent.
-  let pressed = false;
-  let stopWatch = null;
+  const guard = focusGuard(win, () => letGo());
   const letGo = () => {
-    pressed = false;
-    stopWatch?.();
-    stopWatch = null;
+    guard.release();
     end();
   };
   const press = () => {
-    pressed = true;
     start();
-    stopWatch ??= watchWindowFocusLoss(win, () => pressed, letGo);
+    guard.press();
   };
   button.addEventListener('pointerdown', (ev) => {
     if (ev.button !== 0) return;

@@ -4,10 +4,9 @@
 // lines, and Reset to defaults with its press-and-hold fill.
 
 import { MENU_SECTIONS, RESET_HOLD_MS, versionLine } from '../shell/settings-rules.js';
-import { el, renderMsg, setIdleValue } from './view-kit.js';
+import { HOLD_KEYS, el, focusGuard, renderMsg, setIdleValue } from './view-kit.js';
 
 const NAV_KEYS = new Set(['ArrowDown', 'ArrowRight', 'ArrowUp', 'ArrowLeft', 'Home', 'End']);
-const HOLD_KEYS = new Set([' ', 'Enter']);
 
 export class SettingsView {
   constructor(doc) {
@@ -113,10 +112,19 @@ export class SettingsView {
     const doc = this.doc;
     const button = this.resetButton;
     button.style.setProperty('--reset-hold-ms', RESET_HOLD_MS + 'ms');
+    const guard = focusGuard(doc.defaultView, () => c.releaseReset());
+    const press = () => {
+      c.pressReset();
+      guard.press();
+    };
+    const release = () => {
+      guard.release();
+      c.releaseReset();
+    };
     button.addEventListener('pointerdown', (ev) => {
-      if (ev.button === 0 && ev.isPrimary) c.pressReset();
+      if (ev.button === 0 && ev.isPrimary) press();
     });
-    button.addEventListener('pointerup', () => c.releaseReset());
+    button.addEventListener('pointerup', release);
     button.addEventListener('pointerleave', () => c.releaseReset());
     button.addEventListener('pointercancel', () => c.releaseReset());
     button.addEventListener('blur', () => c.releaseReset());
@@ -124,12 +132,12 @@ export class SettingsView {
     button.addEventListener('keydown', (ev) => {
       if (!HOLD_KEYS.has(ev.key)) return;
       ev.preventDefault();
-      if (!ev.repeat) c.pressReset();
+      if (!ev.repeat) press();
     });
     button.addEventListener('keyup', (ev) => {
       if (!HOLD_KEYS.has(ev.key)) return;
       ev.preventDefault();
-      c.releaseReset();
+      release();
     });
     doc.defaultView.addEventListener('blur', () => c.releaseReset());
     doc.addEventListener('visibilitychange', () => {

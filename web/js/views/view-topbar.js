@@ -4,8 +4,7 @@
 // "Update available" chip.
 
 import { LINK_STATUS, MODE_TIPS, UI_MODES, UNLOCK_HOLD_MS, otherTheme } from '../shell/shell-rules.js';
-
-const HOLD_KEYS = new Set([' ', 'Enter']);
+import { HOLD_KEYS, focusGuard } from './view-kit.js';
 
 export class TopBarView {
   constructor(doc) {
@@ -28,13 +27,22 @@ export class TopBarView {
   bind(c) {
     const win = this.doc.defaultView;
     this.root.style.setProperty('--hold-ms', UNLOCK_HOLD_MS + 'ms');
+    const guard = focusGuard(win, () => c.cancelModeHold());
+    const press = (mode) => {
+      c.pressMode(mode);
+      guard.press();
+    };
+    const release = () => {
+      guard.release();
+      c.releaseMode();
+    };
     for (const mode of UI_MODES) {
       const button = this.modeButtons.get(mode);
       button.title = MODE_TIPS[mode];
       button.addEventListener('pointerdown', (ev) => {
-        if (ev.button === 0) c.pressMode(mode);
+        if (ev.button === 0) press(mode);
       });
-      button.addEventListener('pointerup', () => c.releaseMode());
+      button.addEventListener('pointerup', release);
       // Pressing one button moves the focus off another: only this button's own hold ends here.
       button.addEventListener('pointerleave', () => c.cancelModeHold(mode));
       button.addEventListener('pointercancel', () => c.cancelModeHold(mode));
@@ -45,12 +53,12 @@ export class TopBarView {
         // A key the show's key handler took (Space as GO) is not a press here.
         if (!HOLD_KEYS.has(ev.key) || ev.defaultPrevented) return;
         ev.preventDefault();
-        if (!ev.repeat) c.pressMode(mode);
+        if (!ev.repeat) press(mode);
       });
       button.addEventListener('keyup', (ev) => {
         if (!HOLD_KEYS.has(ev.key)) return;
         ev.preventDefault();
-        c.releaseMode();
+        release();
       });
       // A click that no press came before: a screen reader's or a switch
       // device's activation. A pointer's click counts its presses (detail 1
