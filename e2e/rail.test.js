@@ -104,6 +104,41 @@ test('the rail in the real app: FLASH on the bridge, every way a hold ends, hotk
   };
   const button = (which) => BUTTONS[which].slice(1);
 
+  // The window losing the focus to another (the stage pop-out, which the window manager focuses) while
+  // held by press(which); release(which) lets go of what press held. A real press lands in the window
+  // with the focus (the desk clicked is the desk focused); the DevTools press does not focus it, so the
+  // window is given the focus first, and again when it had lost it by the time the press landed.
+  const windowTakesFocus = (press, release) => ({
+    hold: async (which) => {
+      for (let attempt = 1; ; attempt++) {
+        await activate(session, mainWindow, page);
+        await press(which);
+        const focused = await page.evaluate(() => {
+          window.__focusTrace.push(['pressed', Math.round(performance.now()), document.hasFocus()]);
+          return document.hasFocus();
+        });
+        if (focused || attempt === 3) return;
+        await release(which);
+      }
+    },
+    letGo: async () => {
+      await page.evaluate(() => {
+        window.__popout = window.open('', 'rv-dmx-visualiser', 'width=360,height=240');
+        window.__popout.document.body.textContent = 'stage';
+        window.__focusTrace.push(['opened', Math.round(performance.now()), document.hasFocus()]);
+      });
+      await waitFor(() => page.evaluate(() => !document.hasFocus()), { what: 'the other window to take the focus' });
+    },
+    endedBy: () => ['blur', 'window'],
+    // The web engine does not always send the blur: the page's own look at the focus ends it then.
+    orEndedBy: () => ['none', 'none'],
+    after: async (which) => {
+      await release(which);
+      await page.evaluate(() => window.__popout?.close());
+      await activate(session, mainWindow, page);
+    },
+  });
+
   // Each way of letting go: hold(which) starts a hold, letGo(which) is the way
   // it ends, endedBy(which) the event that must have ended it: [type, target].
   const ways = [
@@ -173,38 +208,9 @@ test('the rail in the real app: FLASH on the bridge, every way a hold ends, hotk
         await focusNothing(page);
       },
     }],
-    ['the window losing focus to another window', {
-      // A real press lands in the window with the focus (the desk clicked is the desk focused); the
-      // DevTools press does not focus it, so the window is given the focus first, and again when it
-      // had lost it by the time the press landed.
-      hold: async (which) => {
-        for (let attempt = 1; ; attempt++) {
-          await activate(session, mainWindow, page);
-          await pressButton(which);
-          const focused = await page.evaluate(() => {
-            window.__focusTrace.push(['pressed', Math.round(performance.now()), document.hasFocus()]);
-            return document.hasFocus();
-          });
-          if (focused || attempt === 3) return;
-          await page.mouse.up();
-        }
-      },
-      letGo: async () => {
-        await page.evaluate(() => {
-          window.__popout = window.open('', 'rv-dmx-visualiser', 'width=360,height=240');
-          window.__popout.document.body.textContent = 'stage';
-          window.__focusTrace.push(['opened', Math.round(performance.now()), document.hasFocus()]);
-        });
-        await waitFor(() => page.evaluate(() => !document.hasFocus()), { what: 'the other window to take the focus' });
-      },
-      endedBy: () => ['blur', 'window'],
-      // The web engine does not always send the blur: the page's own look at the focus ends it then.
-      orEndedBy: () => ['none', 'none'],
-      after: async () => {
-        await page.evaluate(() => window.__popout?.close());
-        await activate(session, mainWindow, page);
-      },
-    }],
+    ['the window losing focus to another window', windowTakesFocus(pressButton, () => page.mouse.up())],
+    ['the window losing focus with the hotkey held', windowTakesFocus(pressHotkey,
+      (which) => page.keyboard.up(HOTKEYS[which]))],
     ['the page being hidden', {
       hold: pressButton,
       letGo: async () => {

@@ -13,8 +13,7 @@
 // focused button. The main window wires it now; the stage pop-out wires the
 // same.
 
-import { watchWindowFocusLoss } from '../core/focus-watch.js';
-import { dialogOpen, isTyping } from './view-kit.js';
+import { dialogOpen, focusGuard, isTyping } from './view-kit.js';
 
 /** A focused slider, number box or list answers the arrow keys itself. */
 function focusTakesArrows(doc) {
@@ -35,11 +34,9 @@ const pressOf = (ev) => ({
 export function wireShowKeys(win, c) {
   const doc = win.document;
   // A fog or flash key held here ends when this window loses the focus, blur event or not.
-  let holdWatch = null;
-  const holding = () => {
-    const on = c.flashing || c.fogging;
-    if (!on) holdWatch = null;
-    return on;
+  const guard = focusGuard(win, () => c.releaseHoldKeys());
+  const letGoIfNothingHeld = () => {
+    if (!c.flashing && !c.fogging) guard.release();
   };
   win.addEventListener('keydown', (ev) => {
     // A capture button waiting for a key takes every key itself.
@@ -49,12 +46,7 @@ export function wireShowKeys(win, c) {
     const action = c.keyDown(press, where);
     if (action) {
       ev.preventDefault();
-      if (action === 'fog' || action === 'flash') {
-        holdWatch ??= watchWindowFocusLoss(win, holding, () => {
-          holdWatch = null;
-          c.releaseHoldKeys();
-        });
-      }
+      if (action === 'fog' || action === 'flash') guard.press();
     } else if (c.flyKeyDown(press, { ...where, focusTakesArrows: focusTakesArrows(doc) })) {
       ev.preventDefault();
       ev.stopPropagation();
@@ -64,10 +56,13 @@ export function wireShowKeys(win, c) {
     const press = pressOf(ev);
     const walked = c.flyKeyUp(press);
     if (c.keyUp(press) || walked) ev.preventDefault();
+    letGoIfNothingHeld();
     if (walked) ev.stopPropagation();
   }, true);
   win.addEventListener('blur', () => c.releaseFlyKeys());
   doc.addEventListener('focusin', () => {
-    if (isTyping(doc)) c.releaseHoldKeys();
+    if (!isTyping(doc)) return;
+    c.releaseHoldKeys();
+    guard.release();
   });
 }
