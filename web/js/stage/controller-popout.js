@@ -67,15 +67,15 @@ export const popoutMethods = {
     this._visWatch = null;
     // The stage left from under the pointer without a leave event; keys held
     // over it there are let go.
-    this._visHover = false;
-    this._releaseFlyKeys?.();
+    this._stageHover = false;
+    this.releaseFlyKeys();
     this.vis3d?.releaseSurface();
     this.view.movePanelHome(this._visHome);
     this._visHome = null;
     this.view.renderPopout(POPOUT_BUTTON.home, false);
     this.view.restartVisFrames(this);
     this.vis3d?.touch();
-    this._redrawVis?.();
+    this._renderVisAll();
     if (!this.view.popoutClosed(win)) this.view.closePopout(win);
     this._addLog('sys', POPOUT_HOME);
   },

@@ -78,3 +78,29 @@ test('Put back (or the pop-out’s page going) closes the window once; a second 
   view.argsOf('watchPopout').at(-1)[1]();
   assert.equal(c.visOut, false);
 });
+
+test('Put back with a walking key held over the pop-out: the key is let go and the main window takes no walking keys', () => {
+  const { c } = rigWithWindow();
+  c.popOutVis();
+  c.setStageHover(true);
+  assert.equal(c.flyKeyDown({ code: 'ArrowUp' }), true, 'walking over the stage in the pop-out');
+  const before = { ...c.visView.pan };
+  c.dockVis();
+  assert.equal(c._flyFrame(0.05), false, 'the held arrow no longer walks');
+  assert.deepEqual(c.visView.pan, before);
+  // The stage left from under the pointer with no leave event: the main window's keys stay with it.
+  for (const code of ['Space', 'Home', 'ArrowLeft']) {
+    assert.equal(c.flyKeyDown({ code }), false, code);
+  }
+  assert.deepEqual(c.visView.pan, before);
+  assert.deepEqual(lines(c).at(-1), ['sys', POPOUT_HOME], 'Home did not reset the view');
+});
+
+test('Put back redraws the fixtures in the main window', () => {
+  const { c, view } = rigWithWindow();
+  c.popOutVis();
+  view.calls.length = 0;
+  c.dockVis();
+  const order = names(view);
+  assert.ok(order.indexOf('drawStageFixtures') > order.indexOf('movePanelHome'), order.join(', '));
+});
