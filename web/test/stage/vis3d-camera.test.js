@@ -2,8 +2,9 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import { stageGeometry, DEFAULT_ROOM } from '../../js/rig/room.js';
+import { cameraOf as stageCameraOf, project } from '../../js/stage/stage-camera.js';
 import {
-  DEFAULT_VIEW, FOCAL, cameraBasis, cameraKey, cameraOf, projectionRows, roomWalls, wallShown,
+  DEFAULT_VIEW, cameraBasis, cameraKey, cameraOf, projectionRows, roomWalls, wallShown,
 } from '../../js/stage/vis3d-camera.js';
 
 const geo = stageGeometry(DEFAULT_ROOM);
@@ -19,14 +20,6 @@ function pixelOf(cam, p, w, h) {
   const m = projectionRows(w, h);
   const clip = [0, 1, 2, 3].map((r) => m[r * 4] * v[0] + m[r * 4 + 1] * v[1] + m[r * 4 + 2] * v[2] + m[r * 4 + 3] * v[3]);
   return { x: ((clip[0] / clip[3] + 1) / 2) * w, y: ((1 - clip[1] / clip[3]) / 2) * h };
-}
-
-/** The stage drawing's own projection of a room point (drawing units). */
-function drawingOf(cam, p) {
-  const d = { x: p.x - cam.pos.x, y: p.y - cam.pos.y, z: p.z - cam.pos.z };
-  const dot = (u) => d.x * u.x + d.y * u.y + d.z * u.z;
-  const s = FOCAL / Math.max(0.4, dot(cam.fwd));
-  return { x: 500 + dot(cam.right) * s, y: 232 - dot(cam.up) * s };
 }
 
 test('the default view stands at front of house, looking straight upstage', () => {
@@ -49,12 +42,16 @@ test('a model lands on the canvas exactly where the flat drawing puts it, letter
     const ox = (w - 1000 * k) / 2;
     const oy = (h - 470 * k) / 2;
     for (const view of views) {
-      const cam = cameraOf(geo, view);
-      for (const p of points) {
-        const px = pixelOf(cam, p, w, h);
-        const dr = drawingOf(cam, p);
-        near(px.x, ox + k * dr.x, `x of ${JSON.stringify(p)} at ${w}×${h}`, 1e-6);
-        near(px.y, oy + k * dr.y, `y of ${JSON.stringify(p)} at ${w}×${h}`, 1e-6);
+      // The flat drawing's own camera and projection; the render draws through the
+      // controller's camera when there is one, else through its own copy of the rule.
+      const flat = stageCameraOf(geo, view);
+      for (const cam of [flat, cameraOf(geo, view)]) {
+        for (const p of points) {
+          const px = pixelOf(cam, p, w, h);
+          const dr = project(flat, p);
+          near(px.x, ox + k * dr.x, `x of ${JSON.stringify(p)} at ${w}×${h}`, 1e-6);
+          near(px.y, oy + k * dr.y, `y of ${JSON.stringify(p)} at ${w}×${h}`, 1e-6);
+        }
       }
     }
   }
