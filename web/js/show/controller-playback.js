@@ -79,21 +79,27 @@ export const playbackMethods = {
     this._addLog('sys', T.playingLog(scene.name, scene.cues.length, T.cueLabel(scene.cues[0])));
   },
 
+  // GO and BACK log the cue they went to, read before they run: a cue with
+  // follow 0 moves the player on within the same beat.
   sceneGo() {
     const player = this.player;
     if (!player.active) return;
     const scene = player.scene;
+    const to = player.nextIdx;
     if (!player.go()) {
       this._addLog('sys', T.lastCueLog(scene.name));
       return;
     }
-    this._addLog('sys', T.goLog(scene.name, player.idx + 1, scene.cues.length, T.cueLabel(player.cue)));
+    this._addLog('sys', T.goLog(scene.name, to + 1, scene.cues.length, T.cueLabel(scene.cues[to])));
   },
 
   sceneBack() {
     const player = this.player;
-    if (!player.active || !player.back()) return;
-    this._addLog('sys', T.backLog(player.scene.name, player.idx + 1, T.cueLabel(player.cue)));
+    if (!player.active) return;
+    const scene = player.scene;
+    const to = player.idx - 1;
+    if (!player.back()) return;
+    this._addLog('sys', T.backLog(scene.name, to + 1, T.cueLabel(scene.cues[to])));
   },
 
   /** Stop: the scene ends and every dimmer goes to 0; colours and positions stay as they are. */

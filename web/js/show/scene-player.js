@@ -107,6 +107,11 @@ export class ScenePlayer {
     return true;
   }
 
+  /** The cue index GO would go to: −1 with no scene, or on the last cue of a scene that does not loop. */
+  get nextIdx() {
+    return this.scene ? this._nextIndex() : -1;
+  }
+
   /** The previous cue, faded in at most SCENE_BACK_FADE s; false on the first cue or with no scene. */
   back() {
     if (!this.scene || this.idx <= 0) return false;

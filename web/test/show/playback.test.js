@@ -42,6 +42,26 @@ test('play, GO and BACK log the scene and cue; nothing happens for an unknown sc
   assert.equal(c.state.fixtures[0].dimmer, 50);
 });
 
+test('GO and BACK name the cue they went to when its follow of 0 moves straight on', () => {
+  const { c } = rigOf(['small-9', 'small-9']);
+  c.saveScene(sceneOf([
+    { label: 'Ready', set: [{ target: 'all', dimmer: 0 }] },
+    { label: 'Snap', follow: 0, set: [{ target: 'all', dimmer: 255 }] },
+    { label: 'Hold', set: [{ target: 'all', dimmer: 80 }] },
+  ], { id: 'snap', name: 'Snap' }));
+  const cases = [
+    // [scene id, what the operator does, the log line, the cue the follow leaves it on]
+    ['opening', (x) => x.sceneBack(), '◀ Opening — Alliance Sweep — back to cue 1 · Dark, splayed wide', 2],
+    ['snap', (x) => x.sceneGo(), '▶ Snap — cue 2 of 3 · Snap', 3],
+  ];
+  for (const [id, press, line, settled] of cases) {
+    c.playScene(id);
+    press(c);
+    assert.equal(texts(c).at(-1), line, id);
+    assert.equal(c.player.idx + 1, settled, `${id}: the follow moved on`);
+  }
+});
+
 test('playing a scene stops the movement sweep and plays the whole rig, whatever is selected', () => {
   const { c } = rigOf(['small-9', 'small-9', 'small-9']);
   c.saveScene(sceneOf([{ set: [{ target: 'all', dimmer: 42, pan: 5 }] }]));
