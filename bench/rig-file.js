@@ -33,7 +33,21 @@ if (check.error || check.notes.length > 0) throw new Error('the bench file shoul
 
 const c = pageController({});
 c.state.connected = true;
-c._send = () => {};
+// Like the real _send, a line other than a bulk line (the frame length Z that
+// applyConfig sends first) forgets what was pushed, so every call pushes the
+// whole rig again rather than finding it all cached.
+const lines = [];
+c._send = (line) => {
+  if (line[0] !== 'B') c._txCache = [];
+  lines.push(line);
+};
+c.applyConfig(check);
+lines.length = 0;
+c.applyConfig(check);
+const pushed = lines.filter((line) => line[0] === 'B').length;
+if (lines[0]?.[0] !== 'Z' || pushed !== check.count) {
+  throw new Error(`applyConfig sent ${lines.length} lines (${pushed} bulk lines) on a second call; the bench would time no push`);
+}
 
 const us = (ns) => (ns / 1000).toFixed(1);
 const read = measure(() => readRigFile(JSON.parse(text), DEFAULT_ROOM), { samples: 101, batch: 50 });
@@ -41,5 +55,5 @@ const apply = measure(() => c.applyConfig(check), { samples: 51, batch: 10 });
 const snapshot = measure(() => JSON.stringify(c.configSnapshot(), null, 2), { samples: 101, batch: 50 });
 console.log(`rig file: 32 fixtures of ${MODES.length} profiles, ${(text.length / 1024).toFixed(1)} KiB of JSON`);
 console.log(`parse + read:          median ${us(read)} µs`);
-console.log(`applyConfig (pushed):  median ${us(apply)} µs (${((apply / 1e6 / BEAT_MS) * 100).toFixed(1)}% of a ${BEAT_MS} ms beat)`);
+console.log(`applyConfig (rig rebuilt, Z + ${pushed} fixture lines sent): median ${us(apply)} µs (${((apply / 1e6 / BEAT_MS) * 100).toFixed(1)}% of a ${BEAT_MS} ms beat)`);
 console.log(`snapshot as JSON text: median ${us(snapshot)} µs`);
