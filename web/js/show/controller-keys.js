@@ -117,26 +117,25 @@ export const keyMethods = {
     }
 
     if (typing || !this.state.fixtures.some((f) => this.kindOf(f) === HOLD_NEEDS[hold])) return null;
-    if (hold === 'fog') this.fogAll(true);
-    else this.flashAll(true);
+    this.holdMachine(hold, 'key', true);
     return hold;
   },
 
   /**
    * A key-up checks nothing but what the key was holding: a key can always
-   * be let go. Returns whether its default is cancelled (a GO/BACK key's
-   * is: Space presses a focused button as it comes up).
+   * be let go (a hold the rail's button still has goes on). Returns whether
+   * its default is cancelled (a GO/BACK key's is: Space presses a focused
+   * button as it comes up).
    */
   keyUp(press) {
     const hold = HOLD_KEYS[lower(press)];
-    if (hold === 'fog') this.fogAll(false);
-    else if (hold === 'flash') this.flashAll(false);
+    if (hold) this.holdMachine(hold, 'key', false);
     return this._heldCueKeys.delete(keyId(press));
   },
 
-  /** Focus went into a text field: the hold keys let go, as their key-ups may now never come. */
+  /** Focus went into a text field or left the window: the hold keys let go, as their key-ups may now never come. */
   releaseHoldKeys() {
-    this.flashAll(false);
-    this.fogAll(false);
+    this.holdMachine('flash', 'key', false);
+    this.holdMachine('fog', 'key', false);
   },
 };

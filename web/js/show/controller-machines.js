@@ -8,6 +8,7 @@ import { BLOWER_ON_DEFAULT, HAZE_ON_DEFAULT, profileOf } from '../rig/fixture.js
 import {
   FLASH_MAX_HOLD_MS, FLASH_STEP_MS, dippedLight, flashEnd, flashLevel, flashRiseTime, glowBar,
 } from './flash.js';
+import { HoldOwners } from './hold-owners.js';
 import * as T from './machine-texts.js';
 import { FOG_MAX_HOLD_MS } from './scene-player.js';
 import { SmokeField, smokeLevel } from './smoke.js';
@@ -27,6 +28,7 @@ export const machineMethods = {
     this._fogging = false;
     this._fogAt = 0;
     this._fogDeadman = null;
+    this._holders = new HoldOwners();
     this._smoke = new SmokeField();
   },
 
@@ -73,6 +75,24 @@ export const machineMethods = {
     this._updateHazeSwitch();
   },
 
+  /**
+   * A hold on the fog or the flash by one hand: `key` (F, J) or `button`
+   * (the rail's). The machine runs while any hand holds it; a hand letting
+   * go ends it only if that hand held it and no other still does.
+   * @param {'fog'|'flash'} machine
+   * @param {'key'|'button'} by
+   * @param {boolean} on
+   */
+  holdMachine(machine, by, on) {
+    const set = machine === 'fog' ? (v) => this.fogAll(v) : (v) => this.flashAll(v);
+    if (!on) {
+      if (this._holders.drop(machine, by)) set(false);
+      return;
+    }
+    set(true);
+    if (machine === 'fog' ? this._fogging : this._flashing) this._holders.take(machine, by);
+  },
+
   // ---- the flash ----
 
   /**
@@ -102,6 +122,7 @@ export const machineMethods = {
   _flashLetGo() {
     this._flashing = false;
     this._flashRelease = this.time.now() - this._flashAt;
+    this._holders.clear('flash');
     this._cancelFlashDeadman();
     this.view.renderFiring('flash', false);
   },
@@ -147,6 +168,7 @@ export const machineMethods = {
   /** A hard stop with no fade back (a disconnect, Release all): the look as stored is out at once. */
   _flashOff() {
     const lit = this._flashing || this._glow > 0;
+    this._holders.clear('flash');
     this._cancelFlashDeadman();
     this._stopFlashTimer();
     this._flashing = false;
@@ -207,6 +229,7 @@ export const machineMethods = {
     if (this._fogDeadman !== null) this.time.clearTimeout(this._fogDeadman);
     this._fogDeadman = null;
     this._fogging = false;
+    this._holders.clear('fog');
     this.view.renderFiring('fog', false);
   },
 

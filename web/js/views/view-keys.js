@@ -59,7 +59,18 @@ export function wireShowKeys(win, c) {
     letGoIfNothingHeld();
     if (walked) ev.stopPropagation();
   }, true);
-  win.addEventListener('blur', () => c.releaseFlyKeys());
+  // A key held here is let go when the window is left or hidden: its key-up goes to another window.
+  const away = () => {
+    c.releaseHoldKeys();
+    guard.release();
+  };
+  win.addEventListener('blur', () => {
+    c.releaseFlyKeys();
+    away();
+  });
+  doc.addEventListener('visibilitychange', () => {
+    if (doc.visibilityState === 'hidden') away();
+  });
   doc.addEventListener('focusin', () => {
     if (!isTyping(doc)) return;
     c.releaseHoldKeys();

@@ -166,8 +166,10 @@ export function focusGuard(win, lost) {
  * leaving the button or being cancelled (it is never captured, so dragging
  * off ends it), the key coming up, the button losing focus, the window
  * losing focus (its blur, or the focus found gone while pressed), the page
- * being hidden. The window's listeners go with the button once it has left
- * the page.
+ * being hidden. Each of those ends only a hold this button started: the
+ * pointer passing over it, or the window losing the focus while the machine
+ * is held by its key, is nobody letting go of the button. The window's
+ * listeners go with the button once it has left the page.
  * @param {Document} doc
  * @param {HTMLButtonElement} button
  * @param {() => void} start
@@ -176,11 +178,15 @@ export function focusGuard(win, lost) {
 export function wireHold(doc, button, start, end) {
   const win = doc.defaultView;
   const guard = focusGuard(win, () => letGo());
+  let held = false;
   const letGo = () => {
+    if (!held) return;
+    held = false;
     guard.release();
     end();
   };
   const press = () => {
+    held = true;
     start();
     guard.press();
   };

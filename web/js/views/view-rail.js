@@ -39,8 +39,8 @@ export class RailView {
 
     this.haze.addEventListener('click', () => c.toggleHaze());
     this.release.addEventListener('click', () => c.releaseAll());
-    this._wireHold(this.holds.flash, (on) => c.flashAll(on));
-    this._wireHold(this.holds.fog, (on) => c.fogAll(on));
+    this._wireHold(this.holds.flash, (on) => c.holdMachine('flash', 'button', on));
+    this._wireHold(this.holds.fog, (on) => c.holdMachine('fog', 'button', on));
   }
 
   /** A hold-to-run button (view-kit's wireHold); a disabled one does not start. */

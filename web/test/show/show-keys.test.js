@@ -123,6 +123,36 @@ test('F and J hold fog and flash: not while typing nor without the machine; any 
   assert.equal(bare.c.logs.length, lines, 'leaning on F without a fogger logs nothing');
 });
 
+test('a hold key and the rail button hold together: each letting go ends only its own hold', () => {
+  const { c } = showRig({ modes: ['small-9', 'lcb14-8', 'geyser-p7'] });
+  const F = { key: 'f', code: 'KeyF' };
+  const J = { key: 'j', code: 'KeyJ' };
+
+  c.keyDown(F);
+  c.holdMachine('fog', 'button', false);
+  assert.equal(c.fogging, true, 'the pointer leaving a button it never pressed');
+  c.holdMachine('fog', 'button', true);
+  c.holdMachine('fog', 'button', false);
+  assert.equal(c.fogging, true, 'a click on the button while F is held');
+  c.keyUp(F);
+  assert.equal(c.fogging, false, 'F coming up');
+
+  c.holdMachine('flash', 'button', true);
+  c.keyDown(J);
+  c.keyUp(J);
+  assert.equal(c.flashing, true, 'J pressed and let go while the button is held');
+  c.releaseHoldKeys();
+  assert.equal(c.flashing, true, 'the keys let go by the focus moving');
+  c.holdMachine('flash', 'button', false);
+  assert.equal(c.flashing, false, 'the button let go');
+
+  c.keyDown(F);
+  c.releaseAll();
+  c.holdMachine('fog', 'button', true);
+  c.holdMachine('fog', 'button', false);
+  assert.equal(c.fogging, false, 'after Release all the key no longer holds the fog the button started again');
+});
+
 test('binding GO and BACK by capture: checked, stored, announced; Clear unbinds; the store is read at start', () => {
   const { c, view, storage } = makeRig({ stored: { dmxFixtureCount: '4' } });
   c.saveScene(sceneOf([cue(255)], { id: 'intro', name: 'Intro', key: 'q' }));
