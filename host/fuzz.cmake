@@ -7,30 +7,53 @@
 #   bench/fuzz-link [secs]            long runs (see bench/README.md)
 #   bench/fuzz-remote-command [secs]
 
+# Without clang++ or libFuzzer's runtime the targets cannot be built; their
+# tests are then registered to fail and say what to install, so the fuzz runs
+# never drop out of CTest unnoticed.
+set(FUZZ_TESTS LinkFuzz RemoteCommandFuzz)
+set(FUZZ_CLANG_FLAGS "" CACHE STRING "Extra flags for every clang++ fuzz build (e.g. -resource-dir=<dir>)")
+separate_arguments(fuzz_extra_flags UNIX_COMMAND "${FUZZ_CLANG_FLAGS}")
+
+function(fuzz_tests_fail)
+  string(JOIN "" reason ${ARGN})
+  set(script ${CMAKE_BINARY_DIR}/fuzz_missing.cmake)
+  file(WRITE ${script} "message(FATAL_ERROR [==[${reason}]==])\n")
+  foreach(test IN LISTS FUZZ_TESTS)
+    add_test(NAME ${test} COMMAND ${CMAKE_COMMAND} -P ${script})
+  endforeach()
+  message(WARNING "${reason}")
+endfunction()
+
 find_program(FUZZ_CLANGXX NAMES clang++ clang++-14)
 if(NOT FUZZ_CLANGXX)
-  message(STATUS "clang++ not found: the fuzz targets are not built")
+  fuzz_tests_fail("The fuzz targets are not built: clang++ was not found. "
+                  "Install the packages clang and libclang-rt-14-dev (./setup.sh does), then configure again.")
   return()
 endif()
-# libFuzzer's runtime comes in its own package (libclang-rt-*-dev); checked
-# once per build folder.
-if(NOT DEFINED FUZZ_SUPPORTED)
+# libFuzzer's runtime comes in its own package (libclang-rt-*-dev). Only a
+# yes is kept: a folder configured before the runtime was installed looks
+# again at its next configure.
+if(NOT FUZZ_SUPPORTED)
   set(probe ${CMAKE_BINARY_DIR}/CMakeFiles/fuzz_probe)
   file(WRITE ${probe}.cpp
     "#include <cstddef>\n#include <cstdint>\n"
     "extern \"C\" int LLVMFuzzerTestOneInput(const std::uint8_t*, std::size_t) { return 0; }\n")
   execute_process(
-    COMMAND ${FUZZ_CLANGXX} -fsanitize=fuzzer,address,undefined ${probe}.cpp -o ${probe}
-    RESULT_VARIABLE probe_result OUTPUT_QUIET ERROR_QUIET)
+    COMMAND ${FUZZ_CLANGXX} ${fuzz_extra_flags} -fsanitize=fuzzer,address,undefined ${probe}.cpp -o ${probe}
+    RESULT_VARIABLE probe_result OUTPUT_VARIABLE probe_output ERROR_VARIABLE probe_output)
   if(probe_result EQUAL 0)
     set(FUZZ_SUPPORTED ON CACHE INTERNAL "clang++ builds libFuzzer targets")
   else()
-    set(FUZZ_SUPPORTED OFF CACHE INTERNAL "clang++ builds libFuzzer targets")
+    unset(FUZZ_SUPPORTED CACHE)
+    # The first line that names what is missing (the runtime's library), else the first error.
+    string(REGEX MATCH "[^\n]*cannot find[^\n]*" probe_error "${probe_output}")
+    if(NOT probe_error)
+      string(REGEX MATCH "[^\n]*error[^\n]*" probe_error "${probe_output}")
+    endif()
+    fuzz_tests_fail("The fuzz targets are not built: ${FUZZ_CLANGXX} cannot link a libFuzzer target "
+                    "(${probe_error}). Install the package libclang-rt-14-dev (./setup.sh does), then configure again.")
+    return()
   endif()
-endif()
-if(NOT FUZZ_SUPPORTED)
-  message(STATUS "${FUZZ_CLANGXX} cannot build libFuzzer targets: the fuzz targets are not built")
-  return()
 endif()
 
 # add_fuzz_target(<name> TEST <ctest name> DICT <file> CORPUS <folder>
@@ -40,7 +63,7 @@ endif()
 function(add_fuzz_target name)
   cmake_parse_arguments(FUZZ "QT_CORE" "TEST;DICT;CORPUS" "SOURCES;DEPENDS" ${ARGN})
   set(binary ${CMAKE_BINARY_DIR}/${name})
-  set(flags -std=c++20 -g -O1 -Wall -Wextra -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
+  set(flags ${fuzz_extra_flags} -std=c++20 -g -O1 -Wall -Wextra -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
             -I${CMAKE_CURRENT_SOURCE_DIR}/src)
   set(libraries)
   if(FUZZ_QT_CORE)
