@@ -62,6 +62,20 @@ export const programmerMethods = {
     this._renderChangeCount();
   },
 
+  /**
+   * Takes back a hand change that no longer holds — a live effect kind once
+   * the effect has stopped — so the count and Record never offer it; a
+   * fixture left with no change drops out of the record.
+   * @param {number} i
+   * @param {string} key
+   */
+  _untouch(i, key) {
+    const entry = this.programmer.get(i);
+    if (!entry?.attrs.delete(key)) return;
+    if (entry.attrs.size === 0) this.programmer.delete(i);
+    this._renderChangeCount();
+  },
+
   /** Forgets every hand change; the rig stays as it is. */
   clearProgrammer() {
     this.programmer.clear();
@@ -79,7 +93,7 @@ export const programmerMethods = {
   _renderChangeCount() {
     const n = this.programmerSize;
     this.view.renderChangeCount({ text: changeCountText(n, this.programmer.size), canClear: n > 0 });
-    this.editor?.onProgrammerChange?.();
+    this.editor?.onProgrammerChange();
   },
 
   /** After a selection or rig change: the selection line, and the panel built afresh. */

@@ -58,16 +58,20 @@ export const liveEffectMethods = {
           fx: record, j, n, u, t0: now, rand: this._random(), rate: 1, seed: Math.floor(this._random() * 1e9),
         });
       }
-      this._touch?.(i, kind);
+      this._touch(i, kind);
     });
     this._liveBeat ??= steadyInterval(() => this._liveStep(), SCENE_TICK_MS, this.time);
     this._liveStep();
   },
 
-  /** Ends kind on the listed fixtures: they go back to their stored values at once. */
+  /**
+   * Ends kind on the listed fixtures: they go back to their stored values at
+   * once, and the kind is no longer a hand change of theirs.
+   */
   stopLive(kind, list) {
     const stopped = [];
     for (const i of Array.isArray(list) ? list : []) {
+      this._untouch(i, kind);
       const running = this._live.get(i);
       if (!running?.delete(kind)) continue;
       if (running.size === 0) this._live.delete(i);
@@ -76,7 +80,7 @@ export const liveEffectMethods = {
     for (const i of stopped) this._pushFixture(i);
     this.view.renderStage();
     if (this._live.size === 0) this._stopLiveBeat();
-    this._renderChangeCount?.();
+    this._renderChangeCount();
   },
 
   /**
@@ -86,9 +90,12 @@ export const liveEffectMethods = {
   clearLive() {
     this._stopLiveBeat();
     if (this._live.size === 0) return;
-    const had = [...this._live.keys()];
+    const had = [...this._live.entries()];
     this._live.clear();
-    for (const i of had) this._pushFixture(i);
+    for (const [i, running] of had) {
+      for (const kind of running.keys()) this._untouch(i, kind);
+      this._pushFixture(i);
+    }
     this.view.renderStage();
   },
 

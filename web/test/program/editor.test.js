@@ -341,9 +341,16 @@ test('the Record dialog: its choices, nothing to record, and each place a look c
   assert.deepEqual(c.sceneById('reds').cues[0].set.at(-1), { target: '#2', dimmer: 60 }, 'appended, so it wins');
   assert.equal(logs().at(-1), '● Recorded 1 entry into Reds, cue 1.');
 
-  // A movement started and stopped by hand is a change with nothing left to record.
+  // A movement started and stopped by hand leaves no change behind.
   c.setLive('move', [0], {});
   c.stopLive('move', [0]);
+  c.openRecord();
+  assert.equal(dialog().mode, 'all');
+  assert.equal(dialog().changes.enabled, false);
+  ed.record.close();
+
+  // A hand change the look holds no single value for (per-section state) is a change with nothing to record.
+  c._touch(0, 'segs');
   c.openRecord();
   assert.equal(dialog().mode, 'changes');
   assert.equal(ed.record.record(), false);

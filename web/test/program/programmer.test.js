@@ -4,7 +4,7 @@
 
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { rigOf } from '../lib/scenes.js';
+import { rigOf, sceneOf } from '../lib/scenes.js';
 
 const MIXED = ['small-9', 'medium-11', 'large-11', 'slimpar64-8', 'lcb14-12', 'lcb14-6', 'geyser-p7', 'bubblehaze-4'];
 
@@ -231,6 +231,41 @@ test('Movement: the first row starts it, a slider retunes it, and with nothing r
   assert.equal(c.liveOf('move', 2).spread, 'none');
   panel.act('move:stop');
   assert.equal(c._live.size, 0);
+});
+
+test('a live effect stopped, or cleared by a scene, is no longer a change: the count, Record’s offer and what it records agree', () => {
+  const cases = [
+    // [how the effect ends, count after, Record's offer, the entries recorded as target and keys]
+    ['Stop', (c) => c.programmerPanel.act('move:stop'), '1 change · 1 fixture', 'My changes — 1 value on 1 fixture',
+      [['#1', ['color']]]],
+    ['a scene', (c) => c.playScene('dim'), '1 change · 1 fixture', 'My changes — 1 value on 1 fixture',
+      [['#1', ['color']]]],
+    ['Stop on the red head only', (c) => c.stopLive('move', [0]), '2 changes · 2 fixtures', 'My changes — 2 values on 2 fixtures',
+      [['#1', ['color']], ['#2', ['pan', 'tilt', 'fx']]]],
+  ];
+  for (const [how, end, after, offer, entries] of cases) {
+    const { c, view } = rigOf(['small-9', 'small-9', 'slimpar64-8']);
+    c.mount();
+    c.setUiMode('program');
+    c.saveScene(sceneOf([{ block: false, set: [{ target: 'pars', dimmer: 9 }] }], { id: 'dim', name: 'Dim' }));
+    c.setSelection([0, 1]);
+    c._setAttrs(0, { color: 'Red' });
+    c.programmerPanel.act('move:shape:circle');
+    assert.equal(countText(view), '3 changes · 2 fixtures', how);
+    end(c);
+    assert.equal(countText(view), after, how);
+    c.programmerPanel.sync();
+    const running = [0, 1].some((i) => c.liveOf('move', i) !== null);
+    assert.equal(view.last('syncProgrammer')[0].blocks.move.lit, running, `${how}: Movement lit only while it runs`);
+
+    c.openRecord();
+    const dialog = view.last('renderRecord')[0];
+    assert.deepEqual([dialog.mode, dialog.changes.text], ['changes', offer], how);
+    assert.equal(c.editor.record.record(), true, `${how}: what is offered records`);
+    const set = c.sceneById('new-scene').cues[0].set;
+    assert.deepEqual(set.map((e) => [e.target, Object.keys(e).filter((k) => k !== 'target')]), entries, how);
+    assert.equal(set[0].color, 'Red', how);
+  }
 });
 
 test('a block built while its effect runs shows what runs; Pulse and Bulbs say what they drive', () => {
