@@ -133,9 +133,9 @@ export class MovingHeadController {
 
     const ceiling = parseInt(store.get(BRIDGE_MAX_KEY, ''), 10);
     this.bridgeMax = ceiling > 0 ? ceiling : null;
-    this._loadNames?.();
-    this._loadRoom?.();
-    this._loadCamera?.();
+    this._loadNames();
+    this._loadRoom();
+    this._loadCamera();
 
     this._txCache = [];
     this._txFullAt = 0;
@@ -156,10 +156,10 @@ export class MovingHeadController {
     this._restoredLook = null;
     this._restoreLook();
 
-    this._loadLibrary?.();
+    this._loadLibrary();
     this._loadCueKeys();
     this._initPlayers();
-    this._loadProgrammer?.();
+    this._loadProgrammer();
     this._initLive();
     this._initMachines();
   }

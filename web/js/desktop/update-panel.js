@@ -16,7 +16,7 @@ export class UpdatePanel {
   /**
    * @param {object} deps
    * @param {{uiMode: string|null, state: {connected: boolean}, player?: {active: boolean},
-   *   openMenu?: (section: string) => void}} deps.controller
+   *   openMenu: (section: string) => void}} deps.controller
    * @param {ReturnType<import('./updater-hook.js').createUpdaterHook>|null} deps.updater `__rvUpdater`
    * @param {import('../views/view.js').NullView} deps.view
    * @param {{get: Function, set: Function}} deps.store
@@ -66,7 +66,7 @@ export class UpdatePanel {
 
   /** The top bar's chip: Settings, at Updates. */
   openSettings() {
-    this.controller.openMenu?.('updates');
+    this.controller.openMenu('updates');
   }
 
   /** Asks the updater; ignored while a check or a download runs. */

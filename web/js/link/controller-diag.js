@@ -62,7 +62,7 @@ export const diagMethods = {
     const shown = !this.diagVisible;
     // Showing opens the Console, except in Show mode: asking for the Console
     // there would leave Show without the hold that leaving it takes.
-    if (shown && this.uiMode !== 'show') this.setTab?.('console');
+    if (shown && this.uiMode !== 'show') this.setTab('console');
     this._applyDiag(shown);
     this._addLog('sys', shown ? 'Diagnostics shown.' : 'Diagnostics hidden (Ctrl/Cmd+Shift+D to show).');
   },
@@ -134,7 +134,7 @@ export const diagMethods = {
   },
 
   _stopTests() {
-    this.onStopScene?.();
+    this.onStopScene();
     this._sweepStop();
   },
 

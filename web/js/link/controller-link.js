@@ -339,11 +339,11 @@ export const linkMethods = {
       return;
     }
     await this._whileReleasing(async () => {
-      this.onStopScene?.();
+      this.onStopScene();
       this._sweepStop();
       this._stopLedKeepalive();
-      this._fogRelease?.();
-      this._flashOff?.();
+      this._fogRelease();
+      this._flashOff();
       this._cancelPingTimeout();
       await this._drainOutput();
       const closeError = await this._releasePort();

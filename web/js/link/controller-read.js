@@ -69,7 +69,7 @@ export const readMethods = {
         // The reader already let go of a stream that is gone.
       }
     }
-    if (failed) this._onReadFailed?.(failure);
+    if (failed) this._onReadFailed(failure);
   },
 
   /** One non-empty reply: logged (which counts it) and acted on. */

@@ -112,7 +112,7 @@ export class RecordDialog {
     host.clearProgrammer();
     host._addLog('sys', T.recordedLog(entries.length, where));
     this.close();
-    host.editor?.sceneRecorded?.(scene.id);
+    host.editor?.sceneRecorded(scene.id);
     return true;
   }
 

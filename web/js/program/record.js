@@ -58,7 +58,7 @@ export function recordValueAttrsFor(host, f) {
 export function recordAttrsFor(host, i) {
   const f = host.state.fixtures[i];
   if (!f) return [];
-  return [...recordValueAttrsFor(host, f), ...LIVE_FX.filter((kind) => host.liveOf?.(kind, i))];
+  return [...recordValueAttrsFor(host, f), ...LIVE_FX.filter((kind) => host.liveOf(kind, i))];
 }
 
 /**
@@ -87,7 +87,7 @@ function pickValues(host, pick) {
   const fx = [];
   for (const attr of pick.attrs) {
     if (LIVE_FX.includes(attr)) {
-      const running = host.liveOf?.(attr, pick.i);
+      const running = host.liveOf(attr, pick.i);
       if (running && !fx.some((r) => r.kind === attr)) fx.push({ kind: attr, record: running });
       continue;
     }

@@ -54,7 +54,7 @@ export const aimMethods = {
   aimAt(i, target) {
     const solved = this._solveAim(i, target);
     if (!solved) return;
-    this._touch?.(i, 'aim', target);
+    this._touch(i, 'aim', target);
     this.state.fixtures[i] = { ...this.state.fixtures[i], pan: solved.pan, tilt: solved.tilt };
     this._visSnap(i, solved);
     this._renderFixture(i);

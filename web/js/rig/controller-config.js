@@ -44,7 +44,7 @@ export const configMethods = {
    */
   applyConfig(rig, how = 'imported') {
     this.player?.stop();
-    this._sweepStop?.();
+    this._sweepStop();
 
     const heads = Array.isArray(rig.heads) ? rig.heads : [];
     const count = clampNum(Math.round(Number(rig.count)) || heads.length || 1, 1, MAX_FIXTURES);
@@ -52,7 +52,7 @@ export const configMethods = {
     this.mode = isMode(rig.defaultMode) ? rig.defaultMode : DEFAULT_MODE;
     this.room = normaliseRoom(rig.room);
     this.store.setJSON(ROOM_KEY, this.room);
-    this._updateCam?.();
+    this._updateCam();
 
     const fixtures = [];
     for (let i = 0; i < count; i++) {
@@ -73,7 +73,7 @@ export const configMethods = {
     this.view.renderCount(count);
     this.view.renderRoom(this.room);
     this._rebuildFixtures();
-    this._drawStage?.();
+    this._drawStage();
 
     this._sendFrameLen();
     this._pushAll();

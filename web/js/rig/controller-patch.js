@@ -259,7 +259,7 @@ export const patchMethods = {
 
   _selectionChanged() {
     this.view.renderSelection(this.selected);
-    this._rebuildProgrammer?.();
+    this._rebuildProgrammer();
   },
 
   // ---- stage order ----
@@ -299,16 +299,16 @@ export const patchMethods = {
    * those areas are present.
    */
   _rebuildFixtures() {
-    this._stopBlind?.();
-    this._clearLive?.();
+    this._stopBlind();
+    this._clearLive();
     this.order = this._normaliseOrder(this.order);
-    this._buildFixtureCards?.();
-    this._buildProbeList?.();
-    this._buildMachineControls?.();
-    this._buildVis?.();
+    this._buildFixtureCards();
+    this._buildProbeList();
+    this._buildMachineControls();
+    this._buildVis();
     this._renderSummary();
     this._renderAll();
-    this._rebuildProgrammer?.();
+    this._rebuildProgrammer();
   },
 
   /** The line under the count box: {text, warn}; warn when blocks overlap or pass the bridge's ceiling. */

@@ -67,8 +67,8 @@ export const roomMethods = {
     this._markConfigured();
     this.view.renderRoom(next);
     // The camera, the stage shell and every fixture on auto read the room.
-    this._updateCam?.();
-    this._drawStage?.();
+    this._updateCam();
+    this._drawStage();
     this._renderAll();
     this._addLog('sys', roomLine(next));
   },

@@ -189,11 +189,10 @@ export const stateMethods = {
 
   /**
    * The record actually output for fixture i. Live effects and the flash glow
-   * layer themselves on here, through `_applyOutputLayers`, when present.
+   * layer themselves on here, through `_applyOutputLayers`.
    */
   outOf(i) {
-    const f = this.state.fixtures[i];
-    return this._applyOutputLayers ? this._applyOutputLayers(i, f) : f;
+    return this._applyOutputLayers(i, this.state.fixtures[i]);
   },
 
   // ---- pushing ----
@@ -236,11 +235,11 @@ export const stateMethods = {
   _setAttrs(i, patch) {
     const f = this.state.fixtures[i];
     if (!f || !patch || typeof patch !== 'object') return;
-    for (const key of Object.keys(patch)) this._touch?.(i, key === 'mix' ? 'color' : key);
+    for (const key of Object.keys(patch)) this._touch(i, key === 'mix' ? 'color' : key);
     this.state.fixtures[i] = { ...f, ...this._clearSegs(patch) };
     this._renderFixture(i);
     this._pushFixture(i);
-    if (Object.hasOwn(patch, 'haze')) this._updateHazeSwitch?.();
+    if (Object.hasOwn(patch, 'haze')) this._updateHazeSwitch();
   },
 
   _setAttr(i, key, v) {

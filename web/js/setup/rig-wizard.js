@@ -229,7 +229,7 @@ export class RigWizard {
 
   /** "Setup sheet (PDF)", where the page offers it. */
   exportSetupSheet() {
-    return this.c.exportSetupSheet?.((text, kind) => this._say(text, kind));
+    return this.c.exportSetupSheet((text, kind) => this._say(text, kind));
   }
 
   _say(text, kind) {

@@ -59,7 +59,7 @@ export const namesMethods = {
    */
   _rebind(kind, name) {
     this.setName(kind, name);
-    this.autosave?.detach?.(kind);
+    this.autosave?.detach(kind);
   },
 
   /** The file's own name field, cleaned; else the file's name without ".json", cleaned. */

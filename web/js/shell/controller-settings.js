@@ -37,8 +37,8 @@ export const settingsMethods = {
   openMenu(section) {
     const s = this._menuState();
     this.releaseReset();
-    this.autosave?.refreshLists?.();
-    this.ftclive?.refresh?.();
+    this.autosave?.refreshLists();
+    this.ftclive?.refresh();
     this._menuMsg('', '');
     if (section !== undefined) this.showMenuSection(section);
     s.open = true;
@@ -163,6 +163,6 @@ export const settingsMethods = {
 
   /** A Setup action: the setup wizard, editing the rig there is ('edit') or from nothing ('fresh'). */
   openWizard(mode) {
-    this.wizard?.open?.(mode);
+    this.wizard?.open(mode);
   },
 };

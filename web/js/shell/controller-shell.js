@@ -93,16 +93,16 @@ export const shellMethods = {
     this.view.renderRoom(this.room);
     this.view.renderMaster(this.state.master, masterText(this.state.master));
     this._rebuildFixtures();
-    this._startVis3d?.();
+    this._startVis3d();
 
     // 4. Without a serial port interface the page can only preview.
     if (!this._hasSerialApi()) this.view.showSerialNotice(true);
 
     // 5. The companion modules (the setup wizard first), the names, then the scene list.
-    this._mountWizard?.();
+    this._mountWizard();
     this._mountDesktop();
-    this._mountEditor?.();
-    this._mountProgrammer?.();
+    this._mountEditor();
+    this._mountProgrammer();
     this._showNames();
     this.view.renderSceneEditing(this.sceneEditing);
     this._buildScenes();
@@ -114,14 +114,14 @@ export const shellMethods = {
     // 7. Link status, diagnostics, the ready line.
     this.view.renderStatus({ status: this.state.status });
     this.view.renderLostBanner(this.state.status === 'lost');
-    this._initDiagnostics?.();
+    this._initDiagnostics();
     this._updateLink();
     this._addLog('sys', READY);
     if (this._restoredLook) this._addLog('sys', restoredLookLine(this._restoredLook.at, clockText));
 
     // 8. Watch the serial ports and find the last bridge again.
-    this._wirePorts?.();
-    this._autoConnect?.();
+    this._wirePorts();
+    this._autoConnect();
   },
 
   /**
@@ -151,7 +151,7 @@ export const shellMethods = {
     if (mode === 'show') {
       if (!initial && this._editorAllowsShow && !this._editorAllowsShow()) return false;
       this.setSceneEditing(false);
-      this._stopBlind?.();
+      this._stopBlind();
     }
     s.mode = mode;
     this.store.set(UI_MODE_KEY, mode);

@@ -91,7 +91,7 @@ export const libraryMethods = {
     else scenes.push(copy);
     this.library = { ...this.library, scenes };
     this._libraryChanged();
-    this.player?.replaceScene?.(copy);
+    this.player?.replaceScene(copy);
   },
 
   /** Removes a scene (stopping it first if it plays) and any section left empty but the three defaults. */
@@ -162,8 +162,8 @@ export const libraryMethods = {
   _afterReplace() {
     this._libraryChanged();
     const playing = this.player?.scene;
-    if (playing) this.player.replaceScene?.(this.sceneById(playing.id) ?? playing);
-    this.editor?.libraryReplaced?.();
+    if (playing) this.player.replaceScene(this.sceneById(playing.id) ?? playing);
+    this.editor?.libraryReplaced();
   },
 
   /**

@@ -15,7 +15,7 @@ export const scenesTabMethods = {
    * mode the editor opens it, otherwise it plays.
    */
   pressScene(id) {
-    if (this.sceneEditing) this.editor?.open?.(id);
+    if (this.sceneEditing) this.editor?.open(id);
     else this.playScene(id);
   },
 
@@ -35,7 +35,7 @@ export const scenesTabMethods = {
 
   /** "+ New scene": a new scene in the editor. */
   newScene() {
-    this.editor?.openNew?.();
+    this.editor?.openNew();
   },
 
   /** Redraws the scene list from the library, then the playing state. */
@@ -54,6 +54,6 @@ export const scenesTabMethods = {
     const player = this.blindPlayer;
     const scene = player.scene ?? (this.blinding ? { name: this._blindName ?? '', cues: [] } : null);
     this.view.renderBlind(this.blinding ? blindText(scene, player.idx) : null);
-    this.editor?.onBlindChange?.();
+    this.editor?.onBlindChange();
   },
 };

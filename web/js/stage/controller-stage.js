@@ -289,7 +289,7 @@ export const stageMethods = {
   _visFrame(dt, requested = false) {
     const step = Math.min(FRAME_MAX_S, Math.max(0, dt));
     let busy = this._flyFrame(dt);
-    let moved = this._stepSmoke ? this._stepSmoke(step) : false;
+    let moved = this._stepSmoke(step);
     busy ||= moved;
     const slide = 1 - Math.exp(-step / VIS_SLIDE_TAU);
     const turn = 1 - Math.exp(-step / VIS_SMOOTH_TAU);
@@ -324,7 +324,7 @@ export const stageMethods = {
     }
     const drew = moved || requested;
     if (drew) this._renderVisAll();
-    this._vis3dFrame?.(step, drew);
+    this._vis3dFrame(step, drew);
     return busy || moved || Boolean(this.vis3dRunning);
   },
 
@@ -342,7 +342,7 @@ export const stageMethods = {
    */
   _buildVis() {
     this._seedVisAnim();
-    this.vis3d?.invalidate?.();
+    this.vis3d?.invalidate();
     this.view.buildStage(this.state.fixtures.length);
     this._drawStage();
     this._renderVisAll();
@@ -352,7 +352,7 @@ export const stageMethods = {
   /** Redraws the stage shell (every camera or room change). */
   _drawStage() {
     this.view.drawStageShell();
-    this.vis3d?.touch?.();
+    this.vis3d?.touch();
   },
 
   /** Redraws every fixture, the drop marker and the haze veil at the next display frame. */

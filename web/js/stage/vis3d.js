@@ -440,10 +440,8 @@ export class Vis3D {
       }
       const mount = v3(at);
       if (stored.mount !== 'floor' && Math.abs(at.y - geo.trussY) <= TRUSS_SNAP_M) mount.addScaledVector(ey, -CHORD_OFFSET);
-      if (typeof c.uprightLift === 'function') {
-        const lift = c.uprightLift(stored);
-        if (Number.isFinite(lift)) mount.y += lift;
-      }
+      const lift = c.uprightLift(stored);
+      if (Number.isFinite(lift)) mount.y += lift;
       m.holder.matrixAutoUpdate = false;
       m.holder.matrix.makeBasis(ex, ey, ez).setPosition(mount);
       m.inner.quaternion.identity();

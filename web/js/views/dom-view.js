@@ -87,7 +87,7 @@ export class DomView extends NullView {
         c.setSideCollapsed(!c.sideCollapsed);
       } else if (isDiagKey(ev)) {
         ev.preventDefault();
-        c.toggleDiagnostics?.();
+        c.toggleDiagnostics();
       }
     });
   }
@@ -318,13 +318,11 @@ export class DomView extends NullView {
     return this.vis3dView.start(c, options);
   }
 
-  runVisFrames(c) {
-    this.vis3dView.run(c);
+  runVisFrames() {
     this.stage.requestFrame();
   }
 
-  restartVisFrames(c) {
-    this.vis3dView.run(c);
+  restartVisFrames() {
     this.stage.requestFrame();
   }
 

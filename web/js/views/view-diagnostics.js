@@ -27,13 +27,13 @@ export class DiagnosticsView {
   }
 
   bind(c) {
-    this.toggle.addEventListener('click', () => c.toggleDiagnostics?.());
+    this.toggle.addEventListener('click', () => c.toggleDiagnostics());
     const actions = {
-      ping: () => c.ping?.(),
-      'all-on': () => c.diagAllOn?.(),
-      sweep: () => c._sweepStart?.(),
-      stop: () => c.diagOff?.(),
-      blackout: () => c.diagBlackout?.(),
+      ping: () => c.ping(),
+      'all-on': () => c.diagAllOn(),
+      sweep: () => c._sweepStart(),
+      stop: () => c.diagOff(),
+      blackout: () => c.diagBlackout(),
     };
     for (const button of this.panel.querySelectorAll('[data-diag]')) {
       button.addEventListener('click', () => actions[button.dataset.diag]());
@@ -42,16 +42,16 @@ export class DiagnosticsView {
       const value = this.diagInputs().walkValue;
       this.walkOut.textContent = String(value);
       this.walkValue.style.setProperty('--level', (value / 255) * 100 + '%');
-      c._channelWalk?.();
+      c._channelWalk();
     };
     this.walkCh.addEventListener('input', walk);
     this.walkValue.addEventListener('input', walk);
     this.probeWheel.addEventListener('change', () => {
       this.showProbe({ value: 0, text: this.probeText.textContent });
-      c._probeSend?.();
+      c._probeSend();
     });
-    this.doc.getElementById('probe-minus').addEventListener('click', () => c._probeStep?.(-1));
-    this.doc.getElementById('probe-plus').addEventListener('click', () => c._probeStep?.(1));
+    this.doc.getElementById('probe-minus').addEventListener('click', () => c._probeStep(-1));
+    this.doc.getElementById('probe-plus').addEventListener('click', () => c._probeStep(1));
   }
 
   setDiagVisible(shown) {

@@ -74,7 +74,7 @@ export class TopBarView {
       if (this.doc.visibilityState === 'hidden') c.cancelModeHold();
     });
 
-    this.connect.addEventListener('click', () => c.onToggleConnect?.());
+    this.connect.addEventListener('click', () => c.onToggleConnect());
     this.themeButton.addEventListener('click', () => c.setTheme(otherTheme(c.theme)));
     this.updateChip.addEventListener('click', () => c.updates?.openSettings());
 

@@ -213,7 +213,7 @@ test('import: applied, named after the file, detached from autosave, repairs rep
   for (const [fileName, name, want] of cases) {
     const { c, view } = makeRig();
     const detached = [];
-    c.autosave = { detach: (kind) => detached.push(kind) };
+    c.autosave = { detach: (kind) => detached.push(kind), refreshLists: async () => {} };
     const data = rigData({ count: 40, heads: [{ mode: 'prism-13' }, { addr: 0 }] }, name === undefined ? {} : { name });
     assert.equal(await c.importConfig(fileOf(data, fileName)), true);
     assert.equal(c.count, 32);

@@ -219,7 +219,7 @@ test('selection', () => {
   assert.equal(programmer, 5);
 });
 
-test('rebuilding runs the other areas’ steps that are present, in order', () => {
+test('rebuilding runs the other areas’ steps, in order', () => {
   const { c, view } = rigOf(['small-9']);
   const steps = [];
   for (const name of ['_stopBlind', '_clearLive', '_buildFixtureCards', '_buildProbeList', '_buildMachineControls',
