@@ -1,8 +1,9 @@
 // Settings, names and the first run in the real desktop app, driven as an
 // operator drives them: the welcome on a fresh profile, the dialog's section
 // list at the keyboard, a name typed in, Reset let go early and held to the
-// end, a rig exported through the save dialog and imported back through the
-// open dialog, and after a restart the welcome only when no rig is set up.
+// end, Import configuration and Reset refused in Show mode, a rig exported
+// through the save dialog and imported back through the open dialog, and
+// after a restart the welcome only when no rig is set up.
 
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
@@ -144,6 +145,28 @@ test('settings, names and the first run', async (t) => {
       [4, false, '']);
     assert.equal(await textOf(page, '[data-name-chip="rig"]'), 'Unnamed');
     await page.keyboard.press('Escape');
+  });
+
+  await t.test('in Show mode Import configuration and Reset are refused with a sentence; the rig stays', async () => {
+    await page.evaluate(() => window.controller.setCount(5));
+    const before = await rigOf(page);
+    await press(page, '[data-mode-button="show"]');
+    await waitFor(async () => (await page.evaluate(() => window.controller.uiMode)) === 'show', { what: 'Show mode' });
+
+    await press(page, '#settings-btn');
+    await press(page, '[data-menu-entry="rig"]');
+    await press(page, '#import-config');
+    await waitForMsg(page, 'Leave Show mode to import a configuration.');
+    await press(page, '[data-menu-entry="reset"]');
+    await pressFor(page, '#reset-btn', 1600);
+    await waitForMsg(page, 'Leave Show mode to reset the rig.');
+    assert.deepEqual(await rigOf(page), before);
+    assert.equal(await page.evaluate(() => window.controller.uiMode), 'show');
+    await page.keyboard.press('Escape');
+    await waitFor(async () => !(await menuOpen(page)), { what: 'Settings to close' });
+
+    await pressFor(page, '[data-mode-button="setup"]', 1000);
+    await waitFor(async () => (await page.evaluate(() => window.controller.uiMode)) === 'setup', { what: 'Setup mode' });
   });
 
   const target = path.join(session.root, 'home', 'Arena North.json');

@@ -457,6 +457,11 @@ export class AutosavePanel {
       this._say(kind, parsed.error, 'error');
       return false;
     }
+    // Show mode may have begun while the current one was saved or the file read.
+    if (c.uiMode === 'show') {
+      this._say(kind, T.leaveShow(K.word), 'error');
+      return false;
+    }
     this._take(kind, parsed, file);
     this.status[kind] = { text: T.opened(file), kind: 'success' };
     this._say(kind, T.openedSay(file), 'success');

@@ -100,13 +100,14 @@ export const configMethods = {
   /**
    * Imports a rig file the user chose, reporting in the Rig files message
    * line. A file that cannot be read, is not JSON or is not a rig file
-   * changes nothing.
+   * changes nothing; nor does any file in Show mode.
    * @param {{name?: string, text(): Promise<string>}} file
    * @returns {Promise<boolean>} whether the rig was replaced
    */
   async importConfig(file) {
     // A file picked from the welcome: its outcome is still read in Settings.
     if (!this.menuOpen) this.openMenu('rig');
+    if (this._refuseInShow('importConfig', (msg, kind) => this._menuMsg(msg, kind))) return false;
     let text;
     try {
       text = await this.withBusy('Reading the file…', () => file.text());
@@ -136,9 +137,11 @@ export const configMethods = {
   /**
    * Throws the rig setup away: four default heads in the default room, no
    * name, and the rig counted as never set up. Scenes, keys, theme and the
-   * other preferences stay.
+   * other preferences stay. Refused in Show mode.
+   * @returns {boolean} whether the rig was reset
    */
   resetConfig() {
+    if (this._refuseInShow('resetConfig', (msg, kind) => this._menuMsg(msg, kind))) return false;
     for (const key of [...RIG_KEYS, MODE_KEY]) this.store.remove(key);
     const rig = defaultRig();
     this.applyConfig(rig, 'reset to defaults');
@@ -147,5 +150,6 @@ export const configMethods = {
     this.store.set(CONFIGURED_KEY, '0');
     this.view.renderSetupActions(this.configured);
     this._menuMsg(resetDone(rig.count, rig.defaultMode, rig.room), 'success');
+    return true;
   },
 };

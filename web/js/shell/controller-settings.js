@@ -6,7 +6,8 @@
 import { WELCOME_SKIP_KEY } from '../rig/fixture.js';
 import { HoldMachine } from './shell-rules.js';
 import {
-  ALWAYS_SHOWN, DEFAULT_SECTION, MENU_ORDER, RESET_CANCELLED, RESET_HOLD_MS, isMenuSection, resetHolding, stepSection,
+  ALWAYS_SHOWN, DEFAULT_SECTION, LEAVE_SHOW, MENU_ORDER, RESET_CANCELLED, RESET_HOLD_MS, isMenuSection, resetHolding,
+  stepSection,
 } from './settings-rules.js';
 
 export const settingsMethods = {
@@ -94,6 +95,27 @@ export const settingsMethods = {
     this.view.renderMenuMsg({ text, kind });
   },
 
+  /**
+   * In Show mode nothing that changes the rig's setup or a scene runs: the
+   * action's refusal goes to say (the message line where it was pressed).
+   * @param {keyof LEAVE_SHOW} action
+   * @param {(text: string, kind: string) => void} say
+   * @returns {boolean} whether the action is refused
+   */
+  _refuseInShow(action, say) {
+    if (!Object.hasOwn(LEAVE_SHOW, action)) throw new Error(`No Show-mode refusal for "${action}"`);
+    if (this.uiMode !== 'show') return false;
+    say(LEAVE_SHOW[action], 'error');
+    return true;
+  },
+
+  /** Import configuration: the rig-file picker, whose file goes to importConfig. */
+  chooseRigFile() {
+    if (this._refuseInShow('importConfig', (text, kind) => this._menuMsg(text, kind))) return false;
+    this.view.pickRigFile();
+    return true;
+  },
+
   // ---- Reset to defaults: press and hold ----
 
   _resetHold() {
@@ -110,6 +132,7 @@ export const settingsMethods = {
 
   /** Primary pointer button or Space/Enter down on Reset to defaults (key repeat is not a press). */
   pressReset() {
+    if (this._refuseInShow('resetConfig', (text, kind) => this._menuMsg(text, kind))) return;
     if (this._resetHold().start('reset')) this._menuMsg(resetHolding(this.count), 'error');
   },
 
@@ -148,10 +171,14 @@ export const settingsMethods = {
     this.view.hideWelcome();
   },
 
-  /** "Import a configuration": the same rig-file picker as Settings. */
+  /**
+   * "Import a configuration": the same rig-file picker as Settings. Refused
+   * in Show mode, where the refusal is read in Settings at Rig files.
+   */
   welcomeImport() {
     this.dismissWelcome();
-    this.view.pickRigFile();
+    if (this.uiMode === 'show' && !this.menuOpen) this.openMenu('rig');
+    this.chooseRigFile();
   },
 
   /** "Set up my rig — step by step": the Rig tab, and the wizard for a fresh rig. */

@@ -79,6 +79,20 @@ export const resetHolding = (count) =>
   'Keep holding to discard ' + count + ' head' + (count === 1 ? '' : 's') + ' and the stage order…';
 export const RESET_CANCELLED = 'Reset cancelled — hold the button to confirm.';
 
+// ---- Show mode ----
+
+/**
+ * What each Settings action that would change the rig's setup or the scenes
+ * says when pressed in Show mode, where none of them runs.
+ */
+export const LEAVE_SHOW = Object.freeze({
+  importConfig: 'Leave Show mode to import a configuration.',
+  resetConfig: 'Leave Show mode to reset the rig.',
+  importScenes: 'Leave Show mode to import scenes.',
+  restoreScenes: 'Leave Show mode to restore the built-in scenes.',
+  undoScenes: 'Leave Show mode to put the scenes back.',
+});
+
 // ---- the Setup actions at the top of the Rig tab ----
 
 /**

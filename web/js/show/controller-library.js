@@ -166,12 +166,20 @@ export const libraryMethods = {
     this.editor?.libraryReplaced();
   },
 
+  /** Import — add or Import — replace: the scene-file picker, whose file goes to importScenes. */
+  chooseSceneFile(how) {
+    if (this._refuseInShow('importScenes', (text, kind) => this._sceneMsg(text, kind, true))) return false;
+    this.view.pickSceneFile(how === 'replace' ? 'replace' : 'add');
+    return true;
+  },
+
   /**
-   * Imports a scene file chosen by the user.
+   * Imports a scene file chosen by the user. Refused in Show mode.
    * @param {{name?: string, text(): Promise<string>}} file
    * @param {'add'|'replace'} [how]
    */
   async importScenes(file, how = 'add') {
+    if (this._refuseInShow('importScenes', (msg, kind) => this._sceneMsg(msg, kind, true))) return;
     let text;
     try {
       text = await this.withBusy('Reading the file…', () => file.text());
@@ -201,17 +209,22 @@ export const libraryMethods = {
     this._addLog('sys', T.importedLog(replace ? 'replace' : 'add', summary));
   },
 
-  /** Puts the built-in scenes back: deleted ones return, edited ones as shipped, the user's own untouched. */
+  /**
+   * Puts the built-in scenes back: deleted ones return, edited ones as
+   * shipped, the user's own untouched. Refused in Show mode.
+   */
   restoreScenes() {
+    if (this._refuseInShow('restoreScenes', (text, kind) => this._sceneMsg(text, kind, true))) return;
     const { show } = readShow(BUILT_IN_SCENES);
     const merged = this._mergeScenes(show, 'add');
     this._sceneMsg([T.restored(merged.added, merged.updated), ...merged.notes].join(' '), 'success', true);
     this._addLog('sys', T.RESTORED_LOG);
   },
 
-  /** Takes the library back to before the last import or restore; one level only. */
+  /** Takes the library back to before the last import or restore; one level only. Refused in Show mode. */
   undoScenes() {
     if (!this._undoLibrary) return;
+    if (this._refuseInShow('undoScenes', (text, kind) => this._sceneMsg(text, kind, true))) return;
     this.library = this._undoLibrary;
     this._undoLibrary = null;
     if (this._undoName !== null) {

@@ -424,6 +424,10 @@ export class DomView extends NullView {
     this.settings.pickRigFile();
   }
 
+  pickSceneFile(how) {
+    this.settings.pickSceneFile(how);
+  }
+
   showWelcome() {
     this.welcome.showWelcome();
   }

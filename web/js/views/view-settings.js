@@ -50,7 +50,7 @@ export class SettingsView {
     for (const [kind, chip] of this.chips) chip.addEventListener('click', () => c.editName(kind));
 
     doc.getElementById('export-config').addEventListener('click', () => c.exportConfig());
-    doc.getElementById('import-config').addEventListener('click', () => this.pickRigFile());
+    doc.getElementById('import-config').addEventListener('click', () => c.chooseRigFile());
     doc.getElementById('export-sheet').addEventListener('click', () => c.exportSetupSheet());
     this.rigInput.addEventListener('change', () => {
       const file = this.rigInput.files?.[0];
@@ -58,8 +58,8 @@ export class SettingsView {
     });
 
     doc.getElementById('export-scenes').addEventListener('click', () => c.exportScenes());
-    doc.getElementById('import-scenes-add').addEventListener('click', () => this._pickSceneFile('add'));
-    doc.getElementById('import-scenes-replace').addEventListener('click', () => this._pickSceneFile('replace'));
+    doc.getElementById('import-scenes-add').addEventListener('click', () => c.chooseSceneFile('add'));
+    doc.getElementById('import-scenes-replace').addEventListener('click', () => c.chooseSceneFile('replace'));
     doc.getElementById('restore-scenes').addEventListener('click', () => c.restoreScenes());
     this.sceneUndo.addEventListener('click', () => c.undoScenes());
     this.sceneInput.addEventListener('change', () => {
@@ -226,7 +226,7 @@ export class SettingsView {
     this.rigInput.click();
   }
 
-  _pickSceneFile(how) {
+  pickSceneFile(how) {
     this.sceneImportHow = how;
     this.sceneInput.value = '';
     this.sceneInput.click();

@@ -188,6 +188,9 @@ export class NullView {
   /** Opens the rig-file picker; the chosen file goes to importConfig. */
   pickRigFile() {}
 
+  /** Opens the scene-file picker; the chosen file goes to importScenes with how ('add' or 'replace'). */
+  pickSceneFile(how) {}
+
   /** Shows the first-run welcome dialog. */
   showWelcome() {}
 

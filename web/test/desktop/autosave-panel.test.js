@@ -281,6 +281,24 @@ test('opening a file from the folder', async (t) => {
     assert.equal(rig.c.count, 2);
   });
 
+  await t.test('Show mode entered while the file is being read: the file is not opened', async () => {
+    const folders = new FakeFolders();
+    folders.put(RIGS, 'Arena.json', arenaRig(30));
+    const rig = await autosaveRig({ folders });
+    const held = [];
+    folders.holding.set('read', held);
+    const opening = rig.panel.open('rig', 'Arena.json');
+    await idle();
+    assert.equal(held.length, 1, 'the read is waiting');
+    rig.c.setUiMode('show');
+    folders.holding.delete('read');
+    held[0].resolve();
+    assert.equal(await opening, false);
+    assert.deepEqual(menuMsg(rig), { text: 'Leave Show mode to open a different rig.', kind: 'error' });
+    assert.equal(rig.c.count, 2);
+    assert.equal(rig.panel.settings.rigFile, 'Main hall.json');
+  });
+
   await t.test('with autosave off the first press arms, another file re-arms, the second press opens', async () => {
     const folders = new FakeFolders();
     folders.put(RIGS, 'Arena.json', arenaRig(30));

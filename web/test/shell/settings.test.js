@@ -187,3 +187,81 @@ test('names are shown on their chips and fields; a chip opens Settings at its na
   assert.deepEqual(view.last('openMenu'), ['scenes']);
   assert.deepEqual(view.last('focusName'), ['scenes']);
 });
+
+test('in Show mode nothing in Settings changes the rig or a scene; each refusal is said where it was pressed', async () => {
+  const rigFile = {
+    name: 'Arena.json',
+    text: async () => JSON.stringify({ app: 'ravelle-dmx', version: 3, rig: { count: 1, heads: [{ mode: 'small-9' }] } }),
+  };
+  const sceneFile = {
+    name: 'Finals.json',
+    text: async () => JSON.stringify({
+      app: 'ravelle-dmx', kind: 'scenes', version: 1, scenes: [{ id: 'x', name: 'X', section: 'general', cues: [{ set: [] }] }],
+    }),
+  };
+  const IMPORT_RIG = 'Leave Show mode to import a configuration.';
+  const RESET = 'Leave Show mode to reset the rig.';
+  const IMPORT_SCENES = 'Leave Show mode to import scenes.';
+  const cases = [
+    // [what is pressed, the message line it answers in, the sentence]
+    ['Import configuration', (c) => c.chooseRigFile(), 'menu', IMPORT_RIG],
+    ['a rig file picked all the same', (c) => c.importConfig(rigFile), 'menu', IMPORT_RIG],
+    ['the welcome’s Import a configuration', (c) => c.welcomeImport(), 'menu', IMPORT_RIG],
+    ['Reset to defaults, held to the end', (c, clock) => {
+      c.pressReset();
+      clock.advance(2000);
+    }, 'menu', RESET],
+    ['a reset asked for all the same', (c) => c.resetConfig(), 'menu', RESET],
+    ['Import — add', (c) => c.chooseSceneFile('add'), 'scene', IMPORT_SCENES],
+    ['Import — replace', (c) => c.chooseSceneFile('replace'), 'scene', IMPORT_SCENES],
+    ['a scene file picked all the same', (c) => c.importScenes(sceneFile, 'replace'), 'scene', IMPORT_SCENES],
+    ['Restore built-in scenes', (c) => c.restoreScenes(), 'scene', 'Leave Show mode to restore the built-in scenes.'],
+    ['Undo', (c) => c.undoScenes(), 'scene', 'Leave Show mode to put the scenes back.'],
+  ];
+  for (const [what, run, line, text] of cases) {
+    const { c, view, clock } = makeRig();
+    c.setCount(3);
+    c.setFixtureAddr(1, 40);
+    // Something to undo: a deleted built-in put back.
+    c.deleteScene('blue-wins');
+    c.restoreScenes();
+    c.playScene('house');
+    c.setUiMode('show');
+    const rig = JSON.stringify(c.configSnapshot().rig);
+    const scenes = JSON.stringify(c.library);
+    view.calls.length = 0;
+
+    await run(c, clock);
+
+    const said = line === 'menu' ? view.last('renderMenuMsg')?.[0] : view.last('renderSceneMsg')?.[0];
+    assert.equal(said?.text, text, what);
+    assert.equal(said.kind, 'error', what);
+    if (line === 'scene') assert.equal(said.undo, true, `${what}: Undo is still offered for later`);
+    assert.deepEqual(names(view, 'pickRigFile').concat(names(view, 'pickSceneFile')), [], `${what}: no file picker`);
+    assert.equal(c.resetHolding, false, what);
+    assert.equal(JSON.stringify(c.configSnapshot().rig), rig, `${what}: the rig is unchanged`);
+    assert.equal(JSON.stringify(c.library), scenes, `${what}: the scenes are unchanged`);
+    assert.equal(c.player.scene?.id, 'house', `${what}: the scene plays on`);
+    assert.equal(c.uiMode, 'show');
+  }
+});
+
+test('outside Show the same presses open their pickers, and reading-only Settings stay open in Show', async () => {
+  const { c, view } = makeRig();
+  c.setUiMode('program');
+  assert.equal(c.chooseRigFile(), true);
+  assert.equal(c.chooseSceneFile('replace'), true);
+  assert.deepEqual([view.last('pickRigFile'), view.last('pickSceneFile')], [[], ['replace']]);
+
+  c.setUiMode('show');
+  c.saveFile = async () => '/show/out.json';
+  const theme = c.theme;
+  c.setTheme(theme === 'dark' ? 'light' : 'dark');
+  assert.notEqual(c.theme, theme, 'the theme still changes');
+  c.openMenu('scenes');
+  assert.equal(c.menuSection, 'scenes');
+  await c.exportConfig();
+  assert.deepEqual(view.last('renderMenuMsg')[0].kind, 'success', 'Export configuration still runs');
+  await c.exportScenes();
+  assert.deepEqual(view.last('renderSceneMsg')[0].kind, 'success', 'Export scenes still runs');
+});
