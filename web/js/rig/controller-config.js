@@ -37,7 +37,8 @@ export const configMethods = {
 
   /**
    * Replaces the rig: patch, room and stage order; every live attribute starts
-   * fresh and the master is left alone.
+   * fresh and the master is left alone. The selection and the hand changes
+   * belong to the rig that went, so both are cleared.
    * @param {{count:number, defaultMode:string, room:object, heads:object[], order:number[]}} rig
    *   as `_readConfig` gives it
    * @param {string} [how] the word the log uses: "imported", "reset to defaults", "opened from …"
@@ -74,6 +75,7 @@ export const configMethods = {
     this.view.renderRoom(this.room);
     this._rebuildFixtures();
     this._drawStage();
+    this.clearProgrammer();
 
     this._sendFrameLen();
     this._pushAll();

@@ -134,6 +134,34 @@ test('applyConfig replaces the rig in order: stops, patches, stores, draws, send
   assert.equal(logTexts(c).at(-1), 'Configuration opened from Arena.json — 1 fixture, stage order 1.');
 });
 
+test('a new rig starts with nothing selected and no hand changes, whichever way it came', async () => {
+  const cases = [
+    // [how the rig is replaced]
+    ['Import configuration', (c) => c.importConfig(fileOf(rigData({ count: 5, heads: [] })))],
+    ['Reset to defaults', (c) => c.resetConfig()],
+    ['an autosave Open', (c) => c.applyConfig(c._readConfig(rigData({ count: 5 })), 'opened from Arena.json')],
+  ];
+  for (const [what, replace] of cases) {
+    const { c, view } = makeRig();
+    c.setCount(5);
+    c.setSelection([0, 1, 3]);
+    c._setAttrs(0, { color: 'Red', dimmer: 50 });
+    c._setAttrs(1, { pan: 10 });
+    c.aimAt(3, { x: 1, z: 2 });
+    assert.ok(c.programmerSize > 0, `${what}: hand changes to lose`);
+
+    await replace(c);
+
+    assert.equal(c.programmerSize, 0, what);
+    assert.deepEqual([...c.programmer.keys()], [], what);
+    assert.deepEqual(view.last('renderChangeCount'), [{ text: '', canClear: false }], `${what}: the change count`);
+    assert.deepEqual(c.recordLook('changes'), [], `${what}: Record of my changes finds none`);
+    assert.equal(c.selected.size, 0, what);
+    assert.deepEqual(view.last('renderSelectionLine'),
+      [{ text: 'nothing selected — click fixtures to set them by hand', any: false }], what);
+  }
+});
+
 test('export: named after the rig, or dated; through the save dialog or a download; every outcome reported', async () => {
   const cases = [
     // [what the save road does, message, kind, last log line]
