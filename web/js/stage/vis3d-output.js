@@ -75,6 +75,23 @@ export function headAnimates(f, colorName, goboName) {
 }
 
 /**
+ * True when a fixture's look changes by itself with nothing else changing, so
+ * the render draws every frame: a lit head whose wheel cycles or whose
+ * shutter strobes, a lit bar or par that strobes, a hazer blowing bubbles.
+ * @param {string} kind
+ * @param {object} f the fixture as drawn
+ * @param {number} master
+ * @param {string|null} [colorName] a head's colour entry's name
+ * @param {string|null} [goboName] a head's gobo's name
+ */
+export function animatesByItself(kind, f, master, colorName = null, goboName = null) {
+  if (kind === 'hazer') return num(f.bubble) > 0;
+  if (litOf(f, master) <= 0) return false;
+  if (kind === 'head') return headAnimates(f, colorName, goboName);
+  return (kind === 'bar' || kind === 'par') && strobing(f.mode, f.strobe);
+}
+
+/**
  * A head's output at time t.
  * @returns {{lit:number, css:string, gobo:number, lensGlow:number}}
  */

@@ -15,14 +15,15 @@ import { RenderPass } from '../../vendor/three/addons/postprocessing/RenderPass.
 import { UnrealBloomPass } from '../../vendor/three/addons/postprocessing/UnrealBloomPass.js';
 import { OutputPass } from '../../vendor/three/addons/postprocessing/OutputPass.js';
 import { profileOf } from '../rig/fixture.js';
-import { beamCone, roomHit } from './vis3d-beam.js';
+import { beamCone } from './vis3d-beam.js';
 import { beamGeometry, beamMaterial } from './vis3d-beam-material.js';
 import { cameraBasis, cameraKey, cameraOf, projectionRows, wallShown } from './vis3d-camera.js';
 import { FOG_LIGHT_RANGE, lightBudget } from './vis3d-lights.js';
 import { buildModel, disposeModel } from './vis3d-models.js';
 import {
-  barCells, barLight, headAnimates, headOutput, headSpot, litOf, parLeds, parLight, rgbOf, strobeGate,
+  animatesByItself, barCells, barLight, headOutput, headSpot, litOf, parLeds, parLight, rgbOf, strobeGate,
 } from './vis3d-output.js';
+import { beamLanding, drawnPose } from './vis3d-pose.js';
 import { Particles } from './vis3d-particles.js';
 import { buildRoom, disposeTree } from './vis3d-room.js';
 import { Smoke3D, bubbleRadius, puffAlpha } from './vis3d-smoke.js';
@@ -335,7 +336,7 @@ export class Vis3D {
   /** Everything posing reads, as a flat list compared by identity. */
   _inputs() {
     const c = this.c;
-    const out = [c.state.master, c.roomHaze, c._visDrag ?? null];
+    const out = [c.state.master, c.roomHaze, c._drag];
     const anims = c._visAnim;
     for (let i = 0; i < c.state.fixtures.length; i++) {
       const anim = anims?.[i];
@@ -412,21 +413,15 @@ export class Vis3D {
     this.animating = false;
     this.beamsLit = false;
     this.heads = [];
-    const drag = c._visDrag ?? null;
     const poses = [];
     for (const m of this.models) {
       const i = m.index;
       const stored = c.state.fixtures[i];
       if (!stored) continue;
       const f = c.visOf(i);
-      const place = c._placeOf(i);
-      const anim = c._visAnim?.[i];
-      const at = { x: anim && Number.isFinite(anim.x) ? anim.x : place.x, y: place.y, z: place.z };
-      if (drag && drag.i === i) {
-        for (const k of ['x', 'y', 'z']) if (Number.isFinite(drag[k])) at[k] = drag[k];
-      }
-      const pan = anim && Number.isFinite(anim.pan) ? anim.pan : num(f.pan);
-      const tilt = anim && Number.isFinite(anim.tilt) ? anim.tilt : num(f.tilt);
+      const { at, pan, tilt } = drawnPose(c, i, f);
+      const names = m.kind === 'head' ? [c.colorOf(f).name, c.goboOf(f).name] : [];
+      if (animatesByItself(m.kind, f, c.state.master, ...names)) this.animating = true;
       const F = c._frameOf(stored);
       const ex = v3(F.ex);
       const ey = v3(F.ey);
@@ -457,7 +452,7 @@ export class Vis3D {
         m.pan.rotation.y = panSign * (((pan - home.pan) / 128) * PAN_HALF_RAD + c.panFlipOf(stored));
         m.tilt.rotation.x = -((tilt - home.tilt) / 128) * TILT_HALF_RAD;
       }
-      poses.push({ m, f, stored, mount, pose: { at: place, pan, tilt, F } });
+      poses.push({ m, f, stored, mount, pose: { at, pan, tilt } });
     }
     this.root.updateMatrixWorld(true);
     for (const { m, f, stored, mount, pose } of poses) {
@@ -487,13 +482,10 @@ export class Vis3D {
       const entry = c.colorOf(f);
       const gobo = c.goboOf(f);
       const out = headOutput(f, master, entry, c.colorsOf(f), gobo.name, t);
-      if (headAnimates(f, entry.name, gobo.name) && out.lit + litOf(f, master) > 0) this.animating = true;
       colour.setStyle(out.css);
       m.lens.material.emissive.copy(colour).multiplyScalar(out.lit > 0.04 ? out.lensGlow : 0);
       // The beam lands where the stage's own centre ray from the ideal lens lands.
-      const o = c._lensOf(pose.at, pose.F);
-      const d = c._beamDirOf(stored, pose.pan, pose.tilt);
-      const hit = roomHit(geo, o, d);
+      const hit = beamLanding(c, geo, stored, pose);
       const lens = this._anchorOf(m);
       const cone = hit ? beamCone(lens, hit.point, m.lensRadius, geo.beamHalf) : null;
       const lit = cone ? out.lit : 0;
@@ -577,10 +569,7 @@ export class Vis3D {
       return [lit, css, num(f.fog)];
     }
     // A hazer: its bubble wheel turns while bubbles are on.
-    if (num(f.bubble) > 0) {
-      m.wheel.rotation.z = (m.wheel.rotation.z + BUBBLE_SPIN * (this.lastStep ?? 0)) % (Math.PI * 2);
-      this.animating = true;
-    }
+    if (num(f.bubble) > 0) m.wheel.rotation.z = (m.wheel.rotation.z + BUBBLE_SPIN * (this.lastStep ?? 0)) % (Math.PI * 2);
     return [num(f.haze), num(f.bubble)];
   }
 
