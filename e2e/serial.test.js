@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import { startBridge } from './lib/bridge.js';
-import { delay, openSession, waitFor } from './lib/session.js';
+import { APP_URL, delay, openSession, waitFor } from './lib/session.js';
 
 /** Asks for a port and clicks the bridge's button in the app's chooser; the port is window.__port. */
 async function pickInChooser(app, bridge) {
@@ -196,6 +196,13 @@ test('a reload while the port is open leaves it free for the new page', async (t
     location.href = 'https://example.invalid/';
   });
   await delay(500);
+  const where = await app.page.evaluate(() => ({
+    href: location.href,
+    controller: typeof window.controller?.applyConfig,
+    writer: Boolean(window.__writer),
+  }));
+  assert.deepEqual(where, { href: `${APP_URL}?diag`, controller: 'function', writer: true }, 'still the app’s page');
+  assert.equal(app.page.url(), `${APP_URL}?diag`);
   await writeLines(app, ['B1:42,43\n']);
   await bridge.waitForUniverse([42, 43]);
 
