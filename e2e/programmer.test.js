@@ -202,5 +202,34 @@ test('the Programmer in the real app: select, then set, on the bridge; the read-
     await page.evaluate(() => window.controller.onStopScene());
   });
 
+  await t.test('Red chosen on a card’s picker, then a scene played from the keyboard: the focused picker shows the scene', async () => {
+    await press(page, '[data-prog-view="each"]');
+    await page.evaluate(() => {
+      const c = window.controller;
+      c.saveScene({ ...c.sceneById('house'), key: 'q' });
+    });
+    const picker = `${card(0)} .card-pick-color`;
+    // Pressing the picker's label focuses the picker without opening its list.
+    const label = await boxOf(page, `${card(0)} .card-pickers .card-field:first-child .field-label`);
+    await page.mouse.click(label.x + label.width / 2, label.y + label.height / 2);
+    assert.equal(await page.evaluate((sel) => document.activeElement === document.querySelector(sel), picker), true);
+    for (let k = 0; k < 20 && (await page.$eval(picker, (el) => el.value)) !== 'Red'; k++) {
+      const index = await page.$eval(picker, (el) => el.selectedIndex);
+      await page.keyboard.press(index > 1 ? 'ArrowUp' : 'ArrowDown');
+    }
+    await waitFor(() => page.evaluate(() => window.controller.state.fixtures[0].color === 'Red'),
+      { what: 'Red on head 1' });
+
+    await page.keyboard.press('q');
+    await waitFor(() => page.evaluate(() => window.controller.player.scene?.id === 'house'), { what: 'House lights' });
+    await waitFor(() => page.evaluate(() => window.controller.state.fixtures[0].color === 'White'),
+      { what: 'the scene’s White on head 1' });
+    await waitFor(async () => (await page.$eval(picker, (el) => el.value)) === 'White',
+      { what: 'the focused picker to show White' });
+    assert.equal(await page.evaluate((sel) => document.activeElement === document.querySelector(sel), picker), true,
+      'the picker kept the focus');
+    await page.evaluate(() => window.controller.onStopScene());
+  });
+
   await app.quit();
 });

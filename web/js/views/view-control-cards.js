@@ -8,7 +8,7 @@
 import { FOG_HOLD_LABEL, cardControls, pickedValue, pickerChoices } from '../program/card-controls.js';
 import { easeStep, holdTarget, leftToPlatform, wheelPixels } from '../program/strip-scroll.js';
 import { CardHead, makeCard, setText } from './view-cards.js';
-import { el, showLevel, wireHold } from './view-kit.js';
+import { PickerUse, el, showLevel, wireHold } from './view-kit.js';
 
 const num = (v) => {
   const n = Number(v);
@@ -17,7 +17,6 @@ const num = (v) => {
 
 /** Shows value in a picker; a value its choices lack (a scene's level between the blower's steps) gets an option of its own. */
 function showChoice(select, value, extraLabel) {
-  if (select.ownerDocument.activeElement === select) return;
   const text = String(value);
   if (select.value === text) return;
   let extra = select.querySelector('option[data-extra]');
@@ -37,6 +36,7 @@ export class ControlStrip {
   constructor(doc, pointerUse) {
     this.doc = doc;
     this.pointerUse = pointerUse;
+    this.pickerUse = new PickerUse(doc);
     this.strip = doc.getElementById('prog-strip');
     this.cards = [];
     this.warn = new Set();
@@ -97,6 +97,8 @@ export class ControlStrip {
     const select = el(doc, 'select', { class: `card-pick card-pick-${item.key}`, 'aria-label': item.label },
       pickerChoices(this.c, f, item.key).map((o) => el(doc, 'option', { value: o.value, text: o.label })));
     select.addEventListener('change', () => this.c._setAttrs(i, { [item.key]: pickedValue(item.key, select.value) }));
+    // A list shut without a choice catches up with what the rig did while it showed.
+    this.pickerUse.watch(select, () => this.renderFixture(i));
     controls.push({ type: 'picker', key: item.key, select });
     return el(doc, 'label', { class: 'field card-field' }, [el(doc, 'span', { class: 'field-label', text: item.label }), select]);
   }
@@ -173,6 +175,7 @@ export class ControlStrip {
           showLevel(ctl.input);
         }
       } else if (ctl.type === 'picker') {
+        if (this.pickerUse.isOpen(ctl.select)) continue;
         showChoice(ctl.select, f[ctl.key] ?? '', (v) => (ctl.key === 'blower' ? `Level ${v}` : v));
       } else {
         const on = num(f[ctl.key]) !== 0;

@@ -3,6 +3,7 @@
 // control in use.
 
 import { watchWindowFocusLoss } from '../core/focus-watch.js';
+import { listOpenAfter } from '../core/select-list.js';
 
 /**
  * Makes an element. attrs: `class`, `text`, `dataset`, properties and
@@ -100,6 +101,52 @@ export class PointerUse {
 
   inUse(input) {
     return this.active.has(input);
+  }
+}
+
+/**
+ * Knows which watched select has its list showing (core/select-list), so a
+ * redraw leaves an open list alone and still shows the rig in a select that
+ * merely has the focus. A list found shut calls back, so the select can catch
+ * up with what changed while it showed.
+ */
+export class PickerUse {
+  constructor(doc) {
+    this.open = null;
+    this.closed = new WeakMap();
+    const win = doc.defaultView;
+    const watched = (node) => {
+      const select = typeof node?.closest === 'function' ? node.closest('select') : null;
+      return select && this.closed.has(select) ? select : null;
+    };
+    doc.addEventListener('pointerdown', (ev) => this._note(ev, watched(ev.target)), true);
+    // Read once the key's dispatch is over, so a key the show's handler took is known as taken.
+    win.addEventListener('keydown', (ev) => {
+      win.setTimeout(() => this._note(ev, watched(doc.activeElement)), 0);
+    }, true);
+    doc.addEventListener('change', (ev) => this._note(ev, watched(ev.target)), true);
+    doc.addEventListener('focusout', (ev) => this._note({ type: 'blur' }, watched(ev.target)), true);
+  }
+
+  /** Watches a select; closed() is called when its list is found shut. */
+  watch(select, closed) {
+    this.closed.set(select, closed);
+  }
+
+  isOpen(select) {
+    return this.open === select;
+  }
+
+  _note(ev, select) {
+    const was = this.open;
+    const about = (onSelect) => ({
+      type: ev.type, onSelect, button: ev.button, key: ev.key, altKey: ev.altKey, prevented: ev.defaultPrevented,
+    });
+    let now = null;
+    if (was && listOpenAfter(true, about(select === was))) now = was;
+    else if (select && select !== was && listOpenAfter(false, about(true))) now = select;
+    this.open = now;
+    if (was && was !== now) this.closed.get(was)();
   }
 }
 
