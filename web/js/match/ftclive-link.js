@@ -25,8 +25,8 @@ export class FtcLiveLink {
    * @param {{WebSocket?: Function, fetch?: Function}|null} deps.net the page's WebSocket and HTTP clients
    * @param {import('../views/view.js').NullView} deps.view
    * @param {{getJSON: Function, setJSON: Function}} deps.store
-   * @param {{now: Function, setTimeout: Function, clearTimeout: Function, setInterval: Function,
-   *   clearInterval: Function}} deps.time
+   * @param {{now: Function, wallNow: Function, setTimeout: Function, clearTimeout: Function,
+   *   setInterval: Function, clearInterval: Function}} deps.time
    */
   constructor({ app, net, view, store, time }) {
     this.app = app;
@@ -385,9 +385,14 @@ export class FtcLiveLink {
     if (this._held) this._release();
   }
 
-  /** A server time on this computer's clock; before any reading the clocks are taken to agree. */
+  /**
+   * A server time on this computer's clock. Before any reading the two are
+   * taken to agree on the wall clock: our clock counts from the page's load,
+   * the server's from the epoch, so a server whose clock is right is placed
+   * right.
+   */
   localTime(serverTs) {
-    return serverTs - (this.offset ?? 0);
+    return serverTs - (this.offset ?? this.time.wallNow() - this.time.now());
   }
 
   /** Places what was held, in the order it came. */
@@ -428,7 +433,10 @@ export class FtcLiveLink {
     }
     if (!command || typeof command !== 'object' || typeof command.type !== 'string') return;
     this._heardCommand = true;
-    if (this._held) this._held.push({ command, at: now });
+    // Only the history waits for the clock: news is placed at once by the best
+    // reading there is, or it would miss the moments that fall in the wait.
+    // The match timing needs no clock: taken at once, it times a start that comes meanwhile.
+    if (this._held && command.init === true && command.type !== 'MATCH_TIMING') this._held.push({ command, at: now });
     else this._command(command, now);
   }
 
@@ -445,7 +453,6 @@ export class FtcLiveLink {
     const news = command.init !== true;
     const params = objectOf(command.params);
     const name = R.matchNameOf(params);
-    const stoppedAt = () => (finite(command.ts) ? command.ts : 0);
     switch (command.type) {
       case 'SHOW_PREVIEW':
         if (news) this._moment('preview', `${name} preview`);
@@ -457,13 +464,11 @@ export class FtcLiveLink {
         this._schedule(command, news, name, at);
         break;
       case 'ABORT_MATCH':
-        this._stopAt = Math.max(this._stopAt, stoppedAt());
-        this._cancelPeriods();
+        this._stop(command, news);
         if (news) this._moment('abort', `${name} aborted`);
         break;
       case 'CANCEL_MATCH':
-        this._stopAt = Math.max(this._stopAt, stoppedAt());
-        this._cancelPeriods();
+        this._stop(command, news);
         break;
       case 'SHOW_RESULTS':
         if (news) this._results(params, name, at);
@@ -480,6 +485,17 @@ export class FtcLiveLink {
       default:
         break;
     }
+  }
+
+  /**
+   * An abort or cancel. History stops only a match that started before it: an
+   * older match's abort, placed after the clock reading, must not stop the
+   * match whose start came meanwhile as news.
+   */
+  _stop(command, news) {
+    const ts = finite(command.ts) ? command.ts : 0;
+    this._stopAt = Math.max(this._stopAt, ts);
+    if (news || ts >= this._startAt) this._cancelPeriods();
   }
 
   _remember(key) {

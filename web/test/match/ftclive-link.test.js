@@ -182,6 +182,66 @@ test('history waits for the clock reply only so long, then goes by the best read
   assert.deepEqual(fired.map(({ id, at: t }) => [id, t - at]), [['midmatch', 51000], ['endgame', 91000], ['end', 111000]]);
 });
 
+test('a server on the wall clock that answers late or never: until a reading, its times are taken as the wall clock', () => {
+  // The scoring computer keeps real time (epoch milliseconds), which is not this page's clock.
+  for (const answerAfter of [null, 2500]) {
+    const { link, net, clock, fired } = feed();
+    link.start();
+    const ws = net.socket;
+    ws.accept();
+    const joined = clock.now();
+    ws.frame(command('SHOW_MATCH', clock.wallNow() - 55_000, { init: true }));
+    ws.frame(command('START_MATCH', clock.wallNow() - 50_000, { init: true }));
+    if (answerAfter !== null) {
+      clock.advance(answerAfter);
+      ws.answerSync(clock.wallNow());
+    }
+    clock.advance(200_000);
+    assert.deepEqual(fired.map(({ id, at }) => [id, at - joined]), [['midmatch', 51000], ['endgame', 91000], ['end', 111000]],
+      `answered after ${answerAfter} ms`);
+  }
+});
+
+test('a start that comes as news while the history waits for the clock is placed at once by the best reading', () => {
+  const cases = [
+    // First connection to a server on the wall clock, whose reply takes 1.8 s; the history
+    // holds the event's timing and an older match that was aborted.
+    ['first connection, reply after 1.8 s', (f) => {
+      f.link.start();
+      f.net.socket.accept();
+      return { server: () => f.clock.wallNow(), answerAfter: 1800 };
+    }],
+    // Back after a drop, the server five minutes ahead never answers: the last reading of this host counts.
+    ['reconnected, no reply', (f) => {
+      f.link.start();
+      f.net.socket.accept();
+      f.net.socket.answerSync(f.server());
+      f.net.socket.drop();
+      f.clock.advance(1000);
+      f.net.socket.accept();
+      return { server: f.server, answerAfter: null };
+    }],
+  ];
+  for (const [name, connect] of cases) {
+    const f = feed();
+    const { server, answerAfter } = connect(f);
+    const ws = f.net.socket;
+    ws.frame({ type: 'MATCH_TIMING', params: { matchTiming: { countdown: 'PT5S' } }, init: true });
+    ws.frame(command('START_MATCH', server() - 300_000, { init: true, index: 1 }));
+    ws.frame(command('ABORT_MATCH', server() - 200_000, { init: true, index: 2 }));
+    f.clock.advance(100);
+    const started = f.clock.now();
+    ws.frame(command('START_MATCH', server(), { index: 3 }));
+    if (answerAfter !== null) {
+      f.clock.advance(answerAfter - 100);
+      ws.answerSync(server());
+    }
+    f.clock.advance(39_000 - (f.clock.now() - started));
+    assert.deepEqual(f.fired.map(({ id, at }) => `${id}@${at - started}`),
+      ['countdown@0', 'start@5000', 'autoEnd@35000', 'controllers@37000'], name);
+  }
+});
+
 test('history out of time order: an older match’s start does not take the place of the newer one', () => {
   const { net, clock, fired, server } = connected();
   const joined = clock.now();
