@@ -264,6 +264,38 @@ test('the rail in the real app: FLASH on the bridge, every way a hold ends, hotk
     }
   }
 
+  await t.test('fog held on F goes on while the mouse crosses, leaves and clicks FOG, until F comes up', async () => {
+    await page.evaluate(() => {
+      window.__holdTrace = [];
+    });
+    try {
+      await pressHotkey('fog');
+      await waitFor(() => holding(page, 'fog'), { what: 'F to start the fog' });
+      const fog = await centreOf(page, BUTTONS.fog);
+      const away = await centreOf(page, '.vis-head');
+      await page.mouse.move(fog.x, fog.y, { steps: 4 });
+      await page.mouse.move(away.x, away.y, { steps: 4 });
+      await delay(150);
+      assert.equal(await holding(page, 'fog'), true, 'the pointer crossing the button and leaving it');
+      await page.mouse.move(fog.x, fog.y, { steps: 4 });
+      await page.mouse.down();
+      await delay(150);
+      await page.mouse.up();
+      await page.mouse.move(away.x, away.y, { steps: 4 });
+      await delay(150);
+      assert.equal(await holding(page, 'fog'), true, 'a click on the button, then the pointer leaving it');
+      await waitForLookOnBridge(page, universe);
+      assert.equal((await universe())[CH.fog - 1], 255, 'fog still on the bridge');
+      await page.keyboard.up('f');
+      await waitFor(async () => !(await holding(page, 'fog')), { what: 'F coming up to end the fog' });
+      assert.deepEqual(await page.evaluate(() => window.__holdTrace.at(-1)), ['fog', false, 'keyup', 'body']);
+    } finally {
+      await page.keyboard.up('f');
+      await page.mouse.reset();
+      await page.evaluate(() => window.controller.releaseAll());
+    }
+  });
+
   await t.test('fog on the bridge follows the hold; a hotkey typed into a text box types and fires nothing', async () => {
     await focusNothing(page);
     await page.keyboard.down('f');
