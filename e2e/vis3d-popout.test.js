@@ -1,11 +1,12 @@
 // The stage's 3D render and the visualiser's pop-out in the real desktop app
 // under a window manager, driven by real input against the virtual bridge.
-// The render: WebGL may or may not be offered under Xvfb; the test reads the
-// state the page reports (the panel marked as rendering, or the Console's
-// "3D view off" line) and checks that state: a drawn frame read back from the
-// canvas and a head swinging on its pan, or the flat stage carrying on (as
-// under Xvfb, whose software GL the page declines to run the render on). Then
-// with WebGL refused outright: the flat stage and nothing else broken.
+// The render: on a software WebGL renderer (Xvfb's) the page leaves it off by
+// itself, says so on the Console and the flat stage carries on; the test then
+// starts it on purpose (startVis3dInSoftware) so the render's own cases run
+// everywhere: a drawn frame read back from the canvas, a head swinging on its
+// pan, drawing stopping when nothing changes, and the render following the
+// panel into the pop-out and back. Then with WebGL refused outright: the flat
+// stage and nothing else broken.
 // The pop-out: the panel moves into a window of its own (labelled
 // visualiser-…), a scene key pressed there plays on the bridge, fog held
 // from there lets go when the focus goes back to the main window, closing it
@@ -26,6 +27,8 @@ import { closeWindow, findWindows, focusWindow } from './lib/x11.js';
 const nonEmpty = (list) => (list.length > 0 ? list : null);
 
 const run = promisify(execFile);
+/** Long enough for several frames even where WebGL draws in software. */
+const IDLE_MS = 2500;
 const MAIN_TITLE = 'Ravelle DMX Controller';
 const POPOUT_TITLE = 'Visualiser · Ravelle DMX';
 // Heads 1-9 and 10-18, a medium head 19-31, a two-half bar 32-43, a round par 44-51, a fogger 52-66, a hazer 67-70.
@@ -72,6 +75,36 @@ async function framesDrawn(page, n = 2) {
   });
 }
 
+/**
+ * Waits until every fixture's drawn pan and tilt (eased toward its own over
+ * a few frames) have landed, then until the render has drawn n more frames.
+ */
+async function landed(page, n = 2) {
+  await waitFor(() => page.evaluate(() => {
+    const c = window.controller;
+    return c.state.fixtures.every((_, i) => {
+      const f = c.visOf(i);
+      const a = c._visAnim[i];
+      return a.pan === (Number(f.pan) || 0) && a.tilt === (Number(f.tilt) || 0);
+    });
+  }), { timeoutMs: 30000, intervalMs: 100, what: 'the drawn pan and tilt to land' });
+  await framesDrawn(page, n);
+}
+
+/** WebGL renderer names that draw on the CPU. */
+const SOFTWARE_GL = /llvmpipe|softpipe|swiftshader|software|swrast/i;
+
+/** The WebGL renderer this page is given, asked for here rather than through the render's own code. */
+const glRenderer = (page) => page.evaluate(() => {
+  const canvas = document.createElement('canvas');
+  const gl = canvas.getContext('webgl2') ?? canvas.getContext('webgl');
+  if (!gl) return null;
+  const info = gl.getExtension('WEBGL_debug_renderer_info');
+  const name = String(gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER));
+  gl.getExtension('WEBGL_lose_context')?.loseContext();
+  return name;
+});
+
 /** What the page reports about its render: 'on', or the Console's line saying why it is off. */
 async function renderState(page) {
   return waitFor(() => page.evaluate(() => {
@@ -97,30 +130,46 @@ test('the 3D render and the pop-out in the real app', async (t) => {
   const universe = async () => (await bridge.state()).universe;
   const [mainWindow] = await waitFor(async () => nonEmpty(await findWindows(session, MAIN_TITLE, { visibleOnly: true })), { what: 'the main window' });
 
-  // Where WebGL draws on the CPU (Xvfb's software GL) the page leaves the
-  // render off and says so, and the flat stage carries on: that is what this
-  // run checks then. With a GPU the render's own cases run.
   const state = await renderState(page);
-  t.diagnostic(`3D render in this run: ${state}`);
+  const renderer = await glRenderer(page);
+  t.diagnostic(`3D render in this run: ${state} (WebGL renderer: ${renderer})`);
 
-  await t.test('the render draws the rig and swings a head as its pan changes (or the flat stage carries on)', async () => {
-    if (state !== 'on') {
-      assert.match(state, /^3D view off — .+ The flat stage view carries on\.$/);
-      assert.equal(await page.$$eval('#stage .fx', (drawn) => drawn.length), RIG.length);
+  await t.test('the render starts by itself only on a GPU: on software GL it stays off, says why, the flat stage carries on', async () => {
+    assert.ok(renderer, 'this run offers WebGL');
+    if (!SOFTWARE_GL.test(renderer)) {
+      assert.equal(state, 'on', `a GPU renderer (${renderer}) starts the render by itself`);
       return;
     }
+    assert.equal(state, `3D view off — this computer draws WebGL in software (${renderer}), `
+      + 'too slow to run beside the show. The flat stage view carries on.');
+    assert.deepEqual(await page.evaluate(() => ({
+      running: window.controller.vis3dRunning,
+      marked: document.getElementById('vis').dataset.vis3d ?? null,
+      canvas: document.querySelectorAll('#vis canvas.vis3d-canvas').length,
+      tiles: document.querySelectorAll('#stage .fx').length,
+    })), { running: false, marked: null, canvas: 0, tiles: RIG.length });
+  });
+
+  // The render's own cases run on every renderer: where the page left it off,
+  // it is started on purpose, once, for all of them.
+  if (state !== 'on') {
+    assert.equal(await page.evaluate(() => window.controller.startVis3dInSoftware()), true, 'the render starts on purpose');
+  }
+  assert.equal(await page.evaluate(() => document.getElementById('vis').dataset.vis3d), 'on');
+
+  await t.test('the render draws the rig, swings a head as its pan changes, and stops drawing when nothing changes', async () => {
     await page.evaluate(() => {
       const c = window.controller;
       c._patchEvery({ dimmer: 255, color: 'White', gobo: 'Open', strobe: 255 });
       c._setAttrs(0, { pan: 128, tilt: 170 });
     });
-    await framesDrawn(page);
+    await landed(page);
     const before = await readBack(page);
     assert.ok(before.lit > 40, `a lit rig draws more than a dark frame (${before.lit} of 1920 cells lit)`);
     const panBefore = await page.evaluate(() => window.controller.vis3d.models[0].pan.rotation.y);
 
     await page.evaluate(() => window.controller._setAttrs(0, { pan: 168 }));
-    await framesDrawn(page);
+    await landed(page);
     const after = await readBack(page);
     const panAfter = await page.evaluate(() => window.controller.vis3d.models[0].pan.rotation.y);
     // 40 pan values of a 540° head: 84.375° of swing.
@@ -128,10 +177,20 @@ test('the 3D render and the pop-out in the real app', async (t) => {
     const moved = after.lum.filter((v, k) => Math.abs(v - before.lum[k]) > 12).length;
     assert.ok(moved >= 6, `the swung beam shows in the frame (${moved} cells changed)`);
 
-    // Nothing changing: the render stops drawing.
-    await delay(300);
+    // Nothing changing: the render stops drawing. The rig goes dark first,
+    // since dust drifting in a lit beam is motion of its own.
+    const lastLit = await page.evaluate(() => {
+      const c = window.controller;
+      const drawn = c.vis3d.draws;
+      c._patchEvery({ dimmer: 0 });
+      return drawn;
+    });
+    await waitFor(() => page.evaluate((f) => window.controller.vis3d.draws > f, lastLit), {
+      timeoutMs: 90000, intervalMs: 250, what: 'the dark rig drawn',
+    });
+    await delay(IDLE_MS);
     const idle = await page.evaluate(() => window.controller.vis3d.draws);
-    await delay(500);
+    await delay(IDLE_MS);
     assert.equal(await page.evaluate(() => window.controller.vis3d.draws), idle, 'no frames drawn while nothing moves');
   });
 
@@ -148,12 +207,15 @@ test('the 3D render and the pop-out in the real app', async (t) => {
     });
     assert.match(label, /^visualiser-\d+$/);
     await waitForLog(page, 'Visualiser popped out into its own window — close it, or press Put back, to bring it home.');
-    if (state === 'on') {
-      await waitFor(() => page.evaluate(() => window.controller.vis3d.canvas?.ownerDocument === window.controller._visWin.document),
-        { timeoutMs: 90000, intervalMs: 250, what: 'the render’s canvas in the pop-out' });
-      await page.evaluate(() => window.controller._setAttrs(1, { pan: 60 }));
-      await framesDrawn(page);
-    }
+    await waitFor(() => page.evaluate(() => window.controller.vis3d.canvas?.ownerDocument === window.controller._visWin.document),
+      { timeoutMs: 90000, intervalMs: 250, what: 'the render’s canvas in the pop-out' });
+    await page.evaluate(() => {
+      window.controller._patchEvery({ dimmer: 255 });
+      window.controller._setAttrs(1, { pan: 60 });
+    });
+    await framesDrawn(page);
+    const popped = await readBack(page);
+    assert.ok(popped.lit > 40, `the render draws the rig in the pop-out (${popped.lit} of 1920 cells lit)`);
 
     await focusWindow(session, popWindow);
     await xdotool(session, 'key', 'q');
@@ -175,11 +237,11 @@ test('the 3D render and the pop-out in the real app', async (t) => {
     await waitFor(async () => (await panelState(page)).home, { timeoutMs: 5000, what: 'the panel home' });
     assert.deepEqual(await panelState(page), { out: false, home: true, inPopout: false, button: '⧉ Pop out' });
     await waitForLog(page, 'Visualiser back in the main window.');
-    if (state === 'on') {
-      await page.evaluate(() => window.controller._setAttrs(1, { pan: 90 }));
-      await framesDrawn(page);
-      assert.equal(await page.evaluate(() => window.controller.vis3d.canvas.ownerDocument === document), true);
-    }
+    await page.evaluate(() => window.controller._setAttrs(1, { pan: 90 }));
+    await framesDrawn(page);
+    assert.equal(await page.evaluate(() => window.controller.vis3d.canvas.ownerDocument === document), true);
+    const back = await readBack(page);
+    assert.ok(back.lit > 40, `the render draws the rig home again (${back.lit} of 1920 cells lit)`);
   });
 
   await t.test('Put back, pressed in the pop-out, brings the panel home and closes the window', async () => {
