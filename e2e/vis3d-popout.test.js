@@ -201,7 +201,7 @@ test('the 3D render and the pop-out in the real app', async (t) => {
       what: 'the pop-out window',
     });
     await waitFor(async () => (await panelState(page)).inPopout, { what: 'the panel in the pop-out' });
-    assert.deepEqual(await panelState(page), { out: true, home: false, inPopout: true, button: '⤓ Put back' });
+    assert.deepEqual(await panelState(page), { out: true, home: false, inPopout: true, button: 'Put back' });
     const label = await waitFor(() => page.evaluate(() => window.controller._visWin.__rvHost?.windowLabel), {
       what: 'the pop-out’s page interface',
     });
@@ -235,7 +235,7 @@ test('the 3D render and the pop-out in the real app', async (t) => {
 
     await closeWindow(session, popWindow);
     await waitFor(async () => (await panelState(page)).home, { timeoutMs: 5000, what: 'the panel home' });
-    assert.deepEqual(await panelState(page), { out: false, home: true, inPopout: false, button: '⧉ Pop out' });
+    assert.deepEqual(await panelState(page), { out: false, home: true, inPopout: false, button: 'Pop out' });
     await waitForLog(page, 'Visualiser back in the main window.');
     await page.evaluate(() => window.controller._setAttrs(1, { pan: 90 }));
     await framesDrawn(page);

@@ -13,8 +13,10 @@ export const POPOUT_HOME = 'Visualiser back in the main window.';
 
 /** The panel's button while the panel is home and while it is out. */
 export const POPOUT_BUTTON = Object.freeze({
-  home: Object.freeze({ label: '⧉ Pop out', tip: 'Open the visualiser in its own window — for a second screen or a projector' }),
-  out: Object.freeze({ label: '⤓ Put back', tip: 'Put the visualiser back in the main window' }),
+  home: Object.freeze({
+    label: 'Pop out', icon: 'popout', tip: 'Open the visualiser in its own window — for a second screen or a projector',
+  }),
+  out: Object.freeze({ label: 'Put back', icon: 'putback', tip: 'Put the visualiser back in the main window' }),
 });
 
 export const popoutMethods = {

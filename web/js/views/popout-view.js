@@ -6,6 +6,7 @@
 // closed again — through the desktop host when there is one, whose window
 // would otherwise stay on screen as an empty frame.
 
+import { setIconLabel } from './icons.js';
 import { wireShowKeys } from './view-keys.js';
 
 const NAME = 'rv-dmx-visualiser';
@@ -105,9 +106,9 @@ export class PopoutView {
     }
   }
 
-  renderPopout({ label, tip }, out) {
+  renderPopout({ label, icon, tip }, out) {
     if (!this.button) return;
-    this.button.textContent = label;
+    setIconLabel(this.button, icon, label);
     this.button.title = tip;
     this.button.setAttribute('aria-pressed', String(out));
   }
