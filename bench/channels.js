@@ -1,10 +1,11 @@
-// Channel-maths cost: _channels per profile, and a _pushAll of a 32-fixture
+// Channel-maths cost: channelsOf per profile, and a _pushAll of a 32-fixture
 // mixed rig (heads, 60-channel pixel bars, pars, a fogger, a hazer) with the
 // port connected and a _send that only collects lines. Prints medians.
 //
 //   node bench/channels.js
 
 import { MODES, MODE_IDS, newFixture } from '../web/js/rig/fixture.js';
+import { channelsOf } from '../web/js/rig/channels.js';
 import { BEAT_MS, measure, pageController } from './page-bench.js';
 
 function controller(modes) {
@@ -42,13 +43,12 @@ function mixedRig() {
 }
 
 console.log('Channel maths, median of many runs (ns per call)\n');
-console.log('profile            ch   _channels');
+console.log('profile            ch   channelsOf');
 {
-  const { c } = controller(['small-9']);
   for (const id of MODE_IDS) {
     const f = { ...newFixture(id), color: 'Lt blue + pink', dimmer: 180, strobe: 200,
       segs: MODES[id].pixels ? Array.from({ length: 14 }, (_, k) => (k % 2 ? { color: 'Red' } : null)) : null };
-    const ns = measure(() => c._channels(f));
+    const ns = measure(() => channelsOf(f, 255));
     console.log(`${id.padEnd(18)} ${String(MODES[id].channels).padStart(3)}  ${ns.toFixed(0).padStart(7)} ns`);
   }
 }

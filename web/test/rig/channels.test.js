@@ -1,15 +1,11 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { MODES, MODE_IDS, newFixture } from '../../js/rig/fixture.js';
+import { channelsOf, led } from '../../js/rig/channels.js';
 import { makeRig } from '../lib/rig.js';
 
-// One controller is enough for the pure channel maths; master is set per case.
-const { c } = makeRig();
 const fx = (mode, attrs = {}) => ({ ...newFixture(mode), ...attrs });
-const chans = (mode, attrs, master = 255) => {
-  c.state.master = master;
-  return c._channels(fx(mode, attrs));
-};
+const chans = (mode, attrs, master = 255) => channelsOf(fx(mode, attrs), master);
 /** The value of one named attribute's channel. */
 const at = (mode, out, name) => out[MODES[mode].map[name] - 1];
 
@@ -184,8 +180,7 @@ test('sweep: every profile, random records → exact length, integers 0-255, und
     }
     for (let run = 0; run < 300; run++) {
       const rec = randomRecord(rnd, mode);
-      c.state.master = Math.floor(rnd() * 256);
-      const out = c._channels(rec);
+      const out = channelsOf(rec, Math.floor(rnd() * 256));
       const where = `${mode} run ${run}: ${JSON.stringify(rec)}`;
       assert.equal(out.length, p.channels, where);
       assert.ok(out.every((v) => Number.isInteger(v) && v >= 0 && v <= 255), `${where} → ${out}`);
@@ -195,6 +190,12 @@ test('sweep: every profile, random records → exact length, integers 0-255, und
 });
 
 test('an unknown mode is sent as a default head', () => {
-  c.state.master = 255;
-  assert.deepEqual(c._channels(fx('prism-99')), [128, 128, 0, 0, 255, 255, 0, 0, 0]);
+  assert.deepEqual(channelsOf(fx('prism-99'), 255), [128, 128, 0, 0, 255, 255, 0, 0, 0]);
+});
+
+test('led', () => {
+  const rows = [[0, 15, 0], [-3, 15, 0], [NaN, 15, 0], [0.4, 15, 15], [1, 0, 1], [2.5, 0, 3], [300, 0, 255],
+    [20, 15, 20], ['7', 0, 7]];
+  for (const [v, min, want] of rows) assert.equal(led(v, min), want, `${v}, ${min}`);
+  assert.equal(led(5), 5);
 });

@@ -194,11 +194,3 @@ test('nearestColor, homeOf and panFlipOf', () => {
   assert.equal(c.panFlipOf(newFixture('large-11')), Math.PI);
   assert.equal(c.panFlipOf(medium), 0);
 });
-
-test('_led', () => {
-  const { c } = makeRig();
-  const rows = [[0, 15, 0], [-3, 15, 0], [NaN, 15, 0], [0.4, 15, 15], [1, 0, 1], [2.5, 0, 3], [300, 0, 255],
-    [20, 15, 20], ['7', 0, 7]];
-  for (const [v, min, want] of rows) assert.equal(c._led(v, min), want, `${v}, ${min}`);
-  assert.equal(c._led(5), 5);
-});
