@@ -3,6 +3,8 @@
 // files (nothing is fetched at run time). The add-ons name the library by
 // its bare package name, which a page without an import map cannot resolve,
 // so each copy points at the vendored build by a relative path instead.
+// Beside each module goes a declaration that hands the type checker the
+// matching @types/three file, so it reads those types instead of the build.
 // The build runs this before it packs the page; it writes only what changed.
 //
 //   node tools/page/vendor-three.js
@@ -31,6 +33,12 @@ export const FILES = Object.freeze({
   'examples/jsm/shaders/OutputShader.js': 'addons/shaders/OutputShader.js',
 });
 
+/** The declaration beside a vendored module: its types from @types/three. */
+export function declarationOf(src) {
+  const from = src === 'build/three.module.js' ? 'three' : 'three/' + src;
+  return `export * from '${from}';\n`;
+}
+
 /** A module's text with its bare 'three' imports pointing at the vendored build from `to`. */
 export function pointAtBuild(text, to) {
   let rel = path.posix.relative(path.posix.dirname(to), 'three.module.js');
@@ -45,12 +53,16 @@ function vendor() {
   let written = 0;
   for (const [src, to] of Object.entries(FILES)) {
     const text = readFileSync(path.join(FROM, src), 'utf8');
-    const out = to.endsWith('.js') ? pointAtBuild(text, to) : text;
-    const file = path.join(VENDOR, to);
-    if (existsSync(file) && readFileSync(file, 'utf8') === out) continue;
-    mkdirSync(path.dirname(file), { recursive: true });
-    writeFileSync(file, out);
-    written++;
+    const outs = to.endsWith('.js')
+      ? [[to, pointAtBuild(text, to)], [to.replace(/\.js$/, '.d.ts'), declarationOf(src)]]
+      : [[to, text]];
+    for (const [name, out] of outs) {
+      const file = path.join(VENDOR, name);
+      if (existsSync(file) && readFileSync(file, 'utf8') === out) continue;
+      mkdirSync(path.dirname(file), { recursive: true });
+      writeFileSync(file, out);
+      written++;
+    }
   }
   const { version } = JSON.parse(readFileSync(path.join(FROM, 'package.json'), 'utf8'));
   console.log(`three.js ${version} vendored into web/vendor/three (${written} file(s) updated)`);

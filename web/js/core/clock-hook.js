@@ -21,8 +21,10 @@ const FALLBACK_AFTER_MS = 4 * BEAT_MS;
  * @returns {{period: number, subscribe: (fn: Function) => () => void}}
  */
 export function createClockHook({ invoke, listen, now, setInterval, clearInterval, logError }) {
+  /** @type {Set<Function>} */
   const subscribers = new Set();
   let lastBeat = now();
+  /** @type {unknown} */
   let fallback = null;
 
   const runSubscribers = () => {
@@ -39,6 +41,7 @@ export function createClockHook({ invoke, listen, now, setInterval, clearInterva
 
   // Failures to reach the host are ignored: the fallback timer keeps the
   // subscribers going.
+  /** @param {() => unknown} call */
   const ignoringFailure = (call) => {
     try {
       Promise.resolve(call()).catch(() => {});
@@ -47,7 +50,7 @@ export function createClockHook({ invoke, listen, now, setInterval, clearInterva
     }
   };
 
-  const setBeat = (on) => ignoringFailure(() => invoke('clock_run', { on }));
+  const setBeat = (/** @type {boolean} */ on) => ignoringFailure(() => invoke('clock_run', { on }));
 
   ignoringFailure(() =>
     listen('clock-tick', () => {
@@ -62,6 +65,7 @@ export function createClockHook({ invoke, listen, now, setInterval, clearInterva
 
   return {
     period: BEAT_MS,
+    /** @param {Function} fn */
     subscribe(fn) {
       subscribers.add(fn);
       if (subscribers.size === 1) {

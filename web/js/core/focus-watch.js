@@ -18,6 +18,7 @@ export const FOCUS_CHECK_MS = 100;
  */
 export function watchFocusLoss({ hasFocus, holding, lost, setInterval, clearInterval }) {
   let had = hasFocus();
+  /** @type {any} */
   let id = null;
   const stop = () => {
     if (id === null) return;
@@ -51,7 +52,7 @@ export function watchWindowFocusLoss(win, holding, lost) {
     hasFocus: () => win.document.hasFocus(),
     holding,
     lost,
-    setInterval: (fn, ms) => win.setInterval(fn, ms),
-    clearInterval: (handle) => win.clearInterval(handle),
+    setInterval: (/** @type {() => void} */ fn, /** @type {number} */ ms) => win.setInterval(fn, ms),
+    clearInterval: (/** @type {number} */ handle) => win.clearInterval(handle),
   });
 }

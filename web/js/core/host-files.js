@@ -24,11 +24,16 @@ export function nameHeader(name) {
 /** @param {(name: string, args?: unknown, options?: object) => Promise<unknown>} invoke */
 export function createFileHooks(invoke) {
   const files = Object.freeze({
+    /** @param {string|null} [start] */
     pickFolder: (start) => invoke('files_pick_folder', { start: start ?? null }),
     defaultDirs: () => invoke('files_default_dirs', {}),
+    /** @param {string} dir */
     list: (dir) => invoke('files_list', { dir }),
+    /** @param {string} dir @param {string} name */
     read: (dir, name) => invoke('files_read', { dir, name }),
+    /** @param {string} dir @param {string} name @param {string} data */
     write: (dir, name, data) => invoke('files_write', { dir, name, data }),
+    /** @param {string} dir @param {string} from @param {string} to */
     rename: (dir, from, to) => invoke('files_rename', { dir, from, to }),
   });
 
@@ -50,6 +55,6 @@ export function createFileHooks(invoke) {
 export function createSystemHook(invoke) {
   return Object.freeze({
     settings: () => invoke('system_settings', {}),
-    setMinimizeToTray: (on) => invoke('system_set_minimize_to_tray', { on }),
+    setMinimizeToTray: (/** @type {boolean} */ on) => invoke('system_set_minimize_to_tray', { on }),
   });
 }

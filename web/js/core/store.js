@@ -8,7 +8,11 @@
  * @param {Storage|null} backing
  */
 export function makeStore(backing) {
-  /** {ok: false} when the store cannot be read; else {ok: true, value: text or null}. */
+  /**
+   * {ok: false} when the store cannot be read; else {ok: true, value: text or null}.
+   * @param {string} key
+   * @returns {{ok: boolean, value: string|null}}
+   */
   const read = (key) => {
     try {
       if (!backing) return { ok: false, value: null };
@@ -19,10 +23,11 @@ export function makeStore(backing) {
     }
   };
 
+  /** @param {(backing: Storage) => void} fn */
   const write = (fn) => {
     try {
       if (!backing) return false;
-      fn();
+      fn(backing);
       return true;
     } catch {
       return false;
@@ -31,7 +36,12 @@ export function makeStore(backing) {
 
   return {
     read,
-    /** The stored text, or def when missing or unreadable. */
+    /**
+     * The stored text, or def when missing or unreadable.
+     * @param {string} key
+     * @param {any} [def]
+     * @returns {any}
+     */
     get(key, def = null) {
       const r = read(key);
       return r.value === null ? def : r.value;
@@ -39,6 +49,10 @@ export function makeStore(backing) {
     /**
      * The stored JSON value, or def when missing, unreadable, not JSON, or
      * (with a test) when the parsed value fails test.
+     * @param {string} key
+     * @param {any} [def]
+     * @param {((value: any) => boolean)|null} [test]
+     * @returns {any}
      */
     getJSON(key, def = null, test = null) {
       const text = read(key).value;
@@ -50,33 +64,54 @@ export function makeStore(backing) {
         return def;
       }
     },
-    /** Stores String(value); false when the write failed. */
+    /**
+     * Stores String(value); false when the write failed.
+     * @param {string} key
+     * @param {unknown} value
+     */
     set(key, value) {
-      return write(() => backing.setItem(key, String(value)));
+      return write((b) => b.setItem(key, String(value)));
     },
+    /**
+     * @param {string} key
+     * @param {unknown} value
+     */
     setJSON(key, value) {
-      return write(() => backing.setItem(key, JSON.stringify(value)));
+      return write((b) => b.setItem(key, JSON.stringify(value)));
     },
-    /** Stores String(value); null when written, else why not (for a message that names it). */
+    /**
+     * Stores String(value); null when written, else why not (for a message that names it).
+     * @param {string} key
+     * @param {unknown} value
+     * @returns {string|null}
+     */
     trySet(key, value) {
       if (!backing) return 'storage is not available';
       try {
         backing.setItem(key, String(value));
         return null;
-      } catch (err) {
+      } catch (/** @type {any} */ err) {
         return (err && typeof err.message === 'string' && err.message) || String(err);
       }
     },
+    /** @param {string} key */
     remove(key) {
-      return write(() => backing.removeItem(key));
+      return write((b) => b.removeItem(key));
     },
-    /** True when a value is stored under key (false when unreadable). */
+    /**
+     * True when a value is stored under key (false when unreadable).
+     * @param {string} key
+     */
     has(key) {
       return read(key).value !== null;
     },
   };
 }
 
+/**
+ * @param {'localStorage'|'sessionStorage'} name
+ * @returns {Storage|null}
+ */
 function browserStorage(name) {
   try {
     return globalThis[name] ?? null;
@@ -86,7 +121,11 @@ function browserStorage(name) {
   }
 }
 
+/** @typedef {ReturnType<typeof makeStore>} Store */
+
+/** @type {Store|null} */
 let local = null;
+/** @type {Store|null} */
 let session = null;
 
 /** The page's persistent store (localStorage), one wrapper for the page's life. */

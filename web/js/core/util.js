@@ -18,15 +18,26 @@ export function clamp(n) {
   return v <= 0 ? 0 : v >= 255 ? 255 : v;
 }
 
-/** n held to lo-hi without rounding. */
+/**
+ * n held to lo-hi without rounding.
+ * @param {number} n
+ * @param {number} lo
+ * @param {number} hi
+ */
 export function clampNum(n, lo, hi) {
   return n < lo ? lo : n > hi ? hi : n;
 }
 
+/**
+ * @param {number} a
+ * @param {number} b
+ * @param {number} t
+ */
 export function lerp(a, b, t) {
   return a + (b - a) * t;
 }
 
+/** @param {number} t */
 export function smoothstep(t) {
   return t * t * (3 - 2 * t);
 }
@@ -38,27 +49,46 @@ export function smoothstep(t) {
  * @param {number} def
  * @param {number} lo
  * @param {number} hi
- * @param {object} [store] a store wrapper (store.js); the page's local store by default
+ * @param {{get(key: string, def?: any): any}} [store] a store wrapper (store.js); the page's local store by default
  */
 export function loadInt(key, def, lo, hi, store = localStore()) {
   const n = parseInt(store.get(key, ''), 10);
   return clampNum(!n ? def : n, lo, hi);
 }
 
-// 3-vectors are {x, y, z}.
+/** @typedef {{x: number, y: number, z: number}} Vec3 */
+
+/**
+ * @param {Vec3} a
+ * @param {Vec3} b
+ * @returns {Vec3}
+ */
 export function vSub(a, b) {
   return { x: a.x - b.x, y: a.y - b.y, z: a.z - b.z };
 }
 
+/**
+ * @param {Vec3} a
+ * @param {Vec3} b
+ */
 export function vDot(a, b) {
   return a.x * b.x + a.y * b.y + a.z * b.z;
 }
 
+/**
+ * @param {Vec3} a
+ * @param {Vec3} b
+ * @returns {Vec3}
+ */
 export function vCross(a, b) {
   return { x: a.y * b.z - a.z * b.y, y: a.z * b.x - a.x * b.z, z: a.x * b.y - a.y * b.x };
 }
 
-/** Unit vector along v; a zero vector normalises to itself. */
+/**
+ * Unit vector along v; a zero vector normalises to itself.
+ * @param {Vec3} v
+ * @returns {Vec3}
+ */
 export function vNorm(v) {
   const len = Math.hypot(v.x, v.y, v.z);
   return len === 0 ? { x: v.x, y: v.y, z: v.z } : { x: v.x / len, y: v.y / len, z: v.z / len };
@@ -90,11 +120,17 @@ export function cssRgb(css) {
   return { r: clamp(m[1]), g: clamp(m[2]), b: clamp(m[3]) };
 }
 
+/** @param {{r: number, g: number, b: number}} rgb */
 function rgbText({ r, g, b }) {
   return `rgb(${clamp(r)},${clamp(g)},${clamp(b)})`;
 }
 
-/** Blends two CSS colours (t held to 0-1) into an "rgb(r,g,b)" text. */
+/**
+ * Blends two CSS colours (t held to 0-1) into an "rgb(r,g,b)" text.
+ * @param {string} a
+ * @param {string} b
+ * @param {number} t
+ */
 export function mixCss(a, b, t) {
   const u = clampNum(Number(t) || 0, 0, 1);
   const ca = cssRgb(a);
@@ -102,14 +138,22 @@ export function mixCss(a, b, t) {
   return rgbText({ r: lerp(ca.r, cb.r, u), g: lerp(ca.g, cb.g, u), b: lerp(ca.b, cb.b, u) });
 }
 
-/** A colour scaled by frac (held to 0-1), as "rgb(r,g,b)". */
+/**
+ * A colour scaled by frac (held to 0-1), as "rgb(r,g,b)".
+ * @param {string} hex
+ * @param {number} frac
+ */
 export function darken(hex, frac) {
   const k = clampNum(Number(frac) || 0, 0, 1);
   const c = cssRgb(hex);
   return rgbText({ r: c.r * k, g: c.g * k, b: c.b * k });
 }
 
-/** The text of a failure, for a message: its message, or the thrown text, or "unknown error". */
+/**
+ * The text of a failure, for a message: its message, or the thrown text, or "unknown error".
+ * @param {any} err
+ * @returns {string}
+ */
 export function reasonOf(err) {
   return (err && typeof err.message === 'string' && err.message) || (typeof err === 'string' && err) || 'unknown error';
 }
@@ -155,14 +199,18 @@ export function fileBaseFor(name) {
  * @returns {(label: string, work: (() => Promise<*>)|Promise<*>, delay?: number, min?: number) => Promise<*>}
  */
 export function makeBusy({ view, time }) {
+  /** @typedef {{label: string, min: number, timer: unknown}} BusyJob */
+  /** @type {BusyJob[]} */
   const running = []; // jobs in start order; the last is the newest
+  /** @type {number|null} */
   let shownAt = null; // monotonic ms when the chip appeared, or null while hidden
   let minHold = 0;
+  /** @type {unknown} */
   let hideTimer = null;
 
   const newestLabel = () => running[running.length - 1].label;
 
-  const show = (job) => {
+  const show = (/** @type {BusyJob} */ job) => {
     if (hideTimer !== null) {
       time.clearTimeout(hideTimer);
       hideTimer = null;
@@ -179,7 +227,7 @@ export function makeBusy({ view, time }) {
     view.hideBusy();
   };
 
-  const finish = (job) => {
+  const finish = (/** @type {BusyJob} */ job) => {
     time.clearTimeout(job.timer);
     running.splice(running.indexOf(job), 1);
     if (shownAt === null) return;
@@ -215,12 +263,16 @@ export function makeBusy({ view, time }) {
  * @returns {{off?: Function, id?: *}}
  */
 export function steadyInterval(fn, ms, timers = globalThis) {
-  const clock = globalThis.__rvClock;
+  const clock = /** @type {any} */ (globalThis).__rvClock;
   if (clock && clock.period === ms) return { off: clock.subscribe(fn) };
   return { id: timers.setInterval(fn, ms) };
 }
 
-/** Stops what steadyInterval started; nothing for an empty handle. */
+/**
+ * Stops what steadyInterval started; nothing for an empty handle.
+ * @param {{off?: Function, id?: *}|null|undefined} handle
+ * @param {{clearInterval: Function}} [timers]
+ */
 export function steadyClear(handle, timers = globalThis) {
   if (!handle) return;
   if (handle.off) handle.off();
