@@ -3,10 +3,11 @@
 // each area file exports a plain object of methods (getters included) that is
 // added to the class at the bottom of this file.
 
+import { DEFAULT_FIXTURES, DEFAULT_MODE, LEGACY_MODES, MAX_FIXTURES, isMode, newFixture } from './rig/fixture.js';
 import {
-  ADDRS_KEY, AIM_KEY, BRIDGE_MAX_KEY, COUNT_KEY, DEFAULT_FIXTURES, DEFAULT_MODE, FLIP_KEY, LEGACY_MODES,
-  MAX_FIXTURES, MODE_KEY, MODES_KEY, MOUNT_KEY, ORDER_KEY, ORIENT_KEY, POS_KEY, isMode, newFixture,
-} from './rig/fixture.js';
+  ADDRS_KEY, AIM_KEY, COUNT_KEY, FLIP_KEY, MODE_KEY, MODES_KEY, MOUNT_KEY, ORDER_KEY, ORIENT_KEY, POS_KEY,
+} from './rig/rig-keys.js';
+import { BRIDGE_MAX_KEY } from './link/link-keys.js';
 import { localStore, sessionStore } from './core/store.js';
 import { realTime } from './core/time.js';
 import { loadInt } from './core/util.js';

@@ -3,7 +3,8 @@
 // probe. The tests drive channels behind the fixtures' backs on purpose: they
 // prove the wiring without trusting the patch.
 
-import { DIAG_KEY, profileOf } from '../rig/fixture.js';
+import { profileOf } from '../rig/fixture.js';
+import { DIAG_KEY } from './link-keys.js';
 import { clamp, clampNum } from '../core/util.js';
 
 export const SWEEP_MS = 80;

@@ -4,7 +4,8 @@
 // timeout and the LED keepalive. The serial port interface is the browser's
 // Web Serial or the desktop host's (`this.serial`); both have the same shape.
 
-import { PORT_KEY, profileOf } from '../rig/fixture.js';
+import { profileOf } from '../rig/fixture.js';
+import { PORT_KEY } from './link-keys.js';
 import { UI_VERSION } from '../core/util.js';
 
 const BAUD_RATE = 115200;

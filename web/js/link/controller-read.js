@@ -4,7 +4,7 @@
 // "max=" number is the highest channel it transmits, remembered and compared
 // with the patch.
 
-import { BRIDGE_MAX_KEY } from '../rig/fixture.js';
+import { BRIDGE_MAX_KEY } from './link-keys.js';
 
 /** How long after opening the port the look is sent again when no ready line came. */
 export const BRIDGE_BOOT_MS = 2200;

@@ -4,9 +4,8 @@
 // count in its head, the selection line above the visualiser, and the one
 // card operation that is more than a set, the fogger's hold.
 
-import { PROG_VIEW_KEY } from '../rig/fixture.js';
 import { ProgrammerPanel } from './programmer-panel.js';
-import { DEFAULT_PROG_VIEW, PROG_VIEWS, changeCountText, selectionLine } from './programmer-rules.js';
+import { DEFAULT_PROG_VIEW, PROG_VIEWS, PROG_VIEW_KEY, changeCountText, selectionLine } from './programmer-rules.js';
 
 /** Fog is held, not set, and the pump is maintenance: neither is a change to record. */
 const NEVER_RECORDED = new Set(['fog', 'clean']);

@@ -8,6 +8,8 @@ import { PAN_TRAVEL_DEG, TILT_TRAVEL_DEG, kindInfo } from '../rig/fixture.js';
 export const PROG_VIEWS = Object.freeze(['selection', 'each']);
 export const PROG_VIEW_LABELS = Object.freeze({ selection: 'Selection', each: 'Each fixture' });
 export const DEFAULT_PROG_VIEW = 'selection';
+/** Where the view last shown is kept. */
+export const PROG_VIEW_KEY = 'dmxProgView';
 
 export const CLEAR_TIP = 'Forget the changes made by hand — the rig stays as it is';
 export const INTRO = 'Select, then set. Click fixtures in the visualiser, or pick a group. The controls that appear '

@@ -1,9 +1,8 @@
 // The rig as a whole: its file (snapshot, reading, export, import), the one
 // operation that replaces it, and Reset to defaults.
 
-import {
-  CONFIGURED_KEY, COUNT_KEY, DEFAULT_MODE, MAX_FIXTURES, MODE_KEY, RIG_KEYS, ROOM_KEY, isMode, newFixture,
-} from './fixture.js';
+import { DEFAULT_MODE, MAX_FIXTURES, isMode, newFixture } from './fixture.js';
+import { CONFIGURED_KEY, COUNT_KEY, MODE_KEY, RIG_KEYS, ROOM_KEY } from './rig-keys.js';
 import {
   NOT_JSON, appliedLog, defaultRig, exportWhat, exportedLog, importFailedLog, imported, readRigFile, resetDone,
   rigFile,

@@ -3,7 +3,7 @@
 // Fog and the cleaning pump are never part of it, so a reload cannot make a
 // machine emit on its own.
 
-import { LOOK_KEY } from './fixture.js';
+import { LOOK_KEY } from './rig-keys.js';
 import { clamp } from '../core/util.js';
 
 /** The attributes the live look keeps, in this order. */

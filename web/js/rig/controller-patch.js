@@ -2,10 +2,12 @@
 // stage order, their persistence and the patch summary line.
 
 import {
-  ADDRS_KEY, AIM_KEY, CONFIGURED_KEY, COUNT_KEY, DEFAULT_MODE, FLIP_KEY, MAX_FIXTURES, MODE_KEY, MODES_KEY,
-  MOUNT_KEY, ORDER_KEY, ORIENT_KEY, POS_KEY, RIG_KEYS, defaultMount, familyOfMode, isMode, kindInfo, kindOfMode,
-  newFixture, profileOf,
+  DEFAULT_MODE, MAX_FIXTURES, defaultMount, familyOfMode, isMode, kindInfo, kindOfMode, newFixture, profileOf,
 } from './fixture.js';
+import {
+  ADDRS_KEY, AIM_KEY, CONFIGURED_KEY, COUNT_KEY, FLIP_KEY, MODE_KEY, MODES_KEY, MOUNT_KEY, ORDER_KEY, ORIENT_KEY,
+  POS_KEY, RIG_KEYS,
+} from './rig-keys.js';
 import { clampNum } from '../core/util.js';
 
 const plural = (n, word, suffix = 's') => n + ' ' + word + (n === 1 ? '' : suffix);

@@ -6,9 +6,10 @@
 // clears its per-section state and re-sends it.
 
 import {
-  AIM_KEY, AIM_PERFORMER_Y, AIM_PIVOT_Y, FLIP_KEY, MOUNTS, MOUNT_KEY, ORIENTS, ORIENT_KEY, POS_KEY, ROOM_KEY,
-  aimDir, autoOrient, isOrient, kindOfMode, legOf, mountFits, normAim, posNum,
+  AIM_PERFORMER_Y, AIM_PIVOT_Y, MOUNTS, ORIENTS, aimDir, autoOrient, isOrient, kindOfMode, legOf, mountFits, normAim,
+  posNum,
 } from './fixture.js';
+import { AIM_KEY, FLIP_KEY, MOUNT_KEY, ORIENT_KEY, POS_KEY, ROOM_KEY } from './rig-keys.js';
 import {
   FLOOR_Z_FRAC, ROOM_FIELDS, axisRange, legX, legY, metresText, normaliseRoom, roomLine, sameRoom, slotX,
   snapFloorPoint, snapPos, stageGeometry,

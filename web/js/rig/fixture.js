@@ -1,6 +1,6 @@
 // The fixture catalogue: every profile's channel layout and quirks, the colour
 // and gobo wheels, LED emitter mixes, dead bands and strobe conventions, the
-// placement vocabulary, the fixture record and the local-store keys.
+// placement vocabulary and the fixture record.
 // Supporting a new fixture is an edit to these tables only.
 
 import { clamp, clampNum } from '../core/util.js';
@@ -300,8 +300,6 @@ export const BLOWER_STEPS = deepFreeze([
   { name: 'Medium', val: 150 },
   { name: 'High', val: 230 },
 ]);
-export const LED_KEEPALIVE_MS = 45000;
-export const LED_KEEPALIVE_DIP_MS = 60;
 export const TX_REFRESH_MS = 2000;
 export const PAN_TRAVEL_DEG = 540;
 export const TILT_TRAVEL_DEG = 205;
@@ -456,36 +454,6 @@ export function newFixture(mode, addr, mount, pos, flip, orient, aim) {
     clean: 0,
   };
 }
-
-// ---- local-store keys ---------------------------------------------------------
-
-export const COUNT_KEY = 'dmxFixtureCount';
-export const MODE_KEY = 'dmxFixtureMode';
-export const MODES_KEY = 'dmxFixtureModes';
-export const ADDRS_KEY = 'dmxFixtureAddrs';
-export const ORDER_KEY = 'dmxFixtureOrder';
-export const MOUNT_KEY = 'dmxFixtureMounts';
-export const POS_KEY = 'dmxFixturePos';
-export const FLIP_KEY = 'dmxFixtureFlips';
-export const ORIENT_KEY = 'dmxFixtureOrients';
-export const AIM_KEY = 'dmxFixtureAims';
-export const ROOM_KEY = 'dmxRoom';
-export const CONFIGURED_KEY = 'dmxConfigured';
-export const NAME_KEYS = deepFreeze({ rig: 'dmxRigName', scenes: 'dmxScenesName' });
-export const LOOK_KEY = 'dmxLiveLook';
-export const PORT_KEY = 'dmxSerialPort';
-export const BRIDGE_MAX_KEY = 'dmxBridgeMax';
-export const DIAG_KEY = 'dmxDiagVisible';
-export const TAB_KEY = 'dmxActiveTab';
-export const THEME_KEY = 'dmxTheme';
-export const CUE_KEYS_KEY = 'dmxCueKeys';
-export const UI_MODE_KEY = 'dmxUiMode';
-export const PROG_VIEW_KEY = 'dmxProgView';
-export const LAYOUT_KEY = 'dmxLayout';
-export const WELCOME_SKIP_KEY = 'dmxWelcomeSkipped';
-
-/** Keys whose presence shows that an older install had a rig. */
-export const RIG_KEYS = deepFreeze([COUNT_KEY, MODES_KEY, ADDRS_KEY, ORDER_KEY, MOUNT_KEY, POS_KEY, ROOM_KEY]);
 
 // ---- LED colour functions ---------------------------------------------------
 

@@ -2,7 +2,7 @@
 // in the desktop app, the file autosave keeps each in. Both are cleaned the
 // same way and kept in the local store.
 
-import { NAME_KEYS } from '../rig/fixture.js';
+import { NAME_KEYS } from './shell-keys.js';
 import { cleanName, fileBaseFor } from '../core/util.js';
 import { nameChip } from './settings-rules.js';
 

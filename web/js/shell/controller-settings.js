@@ -3,7 +3,7 @@
 // actions at the top of the Rig tab. The dialog's desktop-only sections are
 // revealed by their own modules once they find the host's services.
 
-import { WELCOME_SKIP_KEY } from '../rig/fixture.js';
+import { WELCOME_SKIP_KEY } from './shell-keys.js';
 import { HoldMachine } from './shell-rules.js';
 import {
   ALWAYS_SHOWN, DEFAULT_SECTION, LEAVE_SHOW, MENU_ORDER, RESET_CANCELLED, RESET_HOLD_MS, isMenuSection, resetHolding,

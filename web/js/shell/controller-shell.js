@@ -3,7 +3,7 @@
 // theme, fullscreen, the hint line, the raw command box and the log's Clear.
 // Everything it draws goes through the view; the rules are in shell-rules.js.
 
-import { LAYOUT_KEY, TAB_KEY, THEME_KEY, UI_MODE_KEY } from '../rig/fixture.js';
+import { LAYOUT_KEY, TAB_KEY, THEME_KEY, UI_MODE_KEY } from './shell-keys.js';
 import {
   DEFAULT_TAB, HINT_MS, HOLD_HINT, HoldMachine, MODE_LOG, MODE_TABS, SIDE_MAX, SIDE_MIN, VIS_MAX, VIS_MIN, isMode, isTheme,
   masterText, modeForTab, modePress, repairLayout, resolveTab, restoredLookLine, startState, startTheme, tabAllowed,

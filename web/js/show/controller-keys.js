@@ -3,8 +3,7 @@
 // keys, decided in one place for every window that has keys. The view hands
 // each key-down and key-up over and cancels the key's default when told to.
 
-import { CUE_KEYS_KEY } from '../rig/fixture.js';
-import { boundMessage, capturePress, cueActionOf, readCueKeys } from './cue-keys.js';
+import { CUE_KEYS_KEY, boundMessage, capturePress, cueActionOf, readCueKeys } from './cue-keys.js';
 import { sceneKeyOf, sceneWithKey } from './scene-keys.js';
 
 /** The rail's hold keys: key → the machine it holds. */

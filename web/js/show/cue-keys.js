@@ -5,6 +5,8 @@
 
 import { SCENE_KEYS_RESERVED, readSceneKey, sceneWithKey, shownKey } from './scene-keys.js';
 
+/** Where the bindings are kept: JSON {go, back}. */
+export const CUE_KEYS_KEY = 'dmxCueKeys';
 export const CUE_ACTIONS = Object.freeze(['go', 'back']);
 /** How messages name each action. */
 export const CUE_ACTION_WORDS = Object.freeze({ go: 'GO', back: 'BACK' });
