@@ -37,7 +37,7 @@ function undrawable(text) {
 
 test('the page uses no character that DejaVu Sans lacks', () => {
   const files = pageFiles();
-  assert.ok(files.includes(path.join('js', 'stage', 'controller-popout.js')), 'the modules are read');
+  assert.ok(files.includes(path.join('js', 'stage', 'stage-popout.js')), 'the modules are read');
   const missing = files.flatMap((file) => undrawable(readFileSync(path.join(WEB, file), 'utf8')).map((at) => `${file}: ${at}`));
   assert.deepEqual(missing, []);
 });

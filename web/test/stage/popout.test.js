@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { POPOUT_BLOCKED, POPOUT_BUTTON, POPOUT_HOME, POPOUT_OUT } from '../../js/stage/controller-popout.js';
+import { POPOUT_BLOCKED, POPOUT_BUTTON, POPOUT_HOME, POPOUT_OUT } from '../../js/stage/stage-popout.js';
 import { makeRig } from '../lib/rig.js';
 
 /** A rig whose view opens a pop-out window (or refuses to, with refuse). */

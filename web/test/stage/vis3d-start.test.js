@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { VIS3D_NO_GPU, VIS3D_NO_MODULE, VIS3D_SOFTWARE } from '../../js/stage/controller-vis3d.js';
+import { VIS3D_NO_GPU, VIS3D_NO_MODULE, VIS3D_SOFTWARE } from '../../js/stage/stage-3d.js';
 import { isSoftwareRenderer, loadVis3D } from '../../js/stage/vis3d-load.js';
 import { makeRig } from '../lib/rig.js';
 
