@@ -3,11 +3,10 @@
 // each area file exports a plain object of methods (getters included) that is
 // added to the class at the bottom of this file.
 
-import { DEFAULT_FIXTURES, DEFAULT_MODE, LEGACY_MODES, MAX_FIXTURES, isMode, newFixture } from './rig/fixture.js';
 import {
-  ADDRS_KEY, AIM_KEY, COUNT_KEY, FLIP_KEY, MODE_KEY, MODES_KEY, MOUNT_KEY, ORDER_KEY, ORIENT_KEY, POS_KEY,
-} from './rig/rig-keys.js';
-import { BRIDGE_MAX_KEY } from './link/link-keys.js';
+  ADDRS_KEY, AIM_KEY, BRIDGE_MAX_KEY, COUNT_KEY, DEFAULT_FIXTURES, DEFAULT_MODE, FLIP_KEY, LEGACY_MODES,
+  MAX_FIXTURES, MODE_KEY, MODES_KEY, MOUNT_KEY, ORDER_KEY, ORIENT_KEY, POS_KEY, isMode, newFixture,
+} from './rig/fixture.js';
 import { localStore, sessionStore } from './core/store.js';
 import { realTime } from './core/time.js';
 import { loadInt } from './core/util.js';
@@ -25,7 +24,7 @@ import { linkMethods } from './link/controller-link.js';
 import { diagMethods } from './link/controller-diag.js';
 import { namesMethods } from './shell/controller-names.js';
 import { libraryMethods } from './show/controller-library.js';
-import { playbackMethods } from './show/controller-playback.js';
+import { Playback } from './show/playback.js';
 import { liveEffectMethods } from './show/controller-effects.js';
 import { machineMethods } from './show/controller-machines.js';
 import { desktopMethods } from './desktop/controller-desktop.js';
@@ -159,10 +158,81 @@ export class MovingHeadController {
 
     this._loadLibrary();
     this._loadCueKeys();
-    this._initPlayers();
+    this.playback = new Playback({
+      host: this,
+      time: this.time,
+      fixtures: () => this.state.fixtures,
+      sceneById: (id) => this.sceneById(id),
+      applyPatch: (frame, fixtures) => this._applyPatch(frame, fixtures),
+      patchEvery: (patch) => this._patchEvery(patch),
+      homeOf: (f) => this.homeOf(f),
+      outOf: (i) => this.outOf(i),
+      renderAll: () => this._renderAll(),
+      pushAll: () => this._pushAll(),
+      send: (line) => this._send(line),
+      log: (direction, text) => this._addLog(direction, text),
+      view: {
+        renderStage: () => this.view.renderStage(),
+        renderPlayback: () => this._renderPlayback(),
+        renderBlind: () => this._renderBlind(),
+      },
+      stopSweep: () => this._sweepStop(),
+      clearLive: () => this.clearLive(),
+      machines: {
+        fogClear: () => this._fogClear(),
+        flashOff: () => this._flashOff(),
+        rememberHaze: () => this._rememberHaze(),
+        updateHazeSwitch: () => this._updateHazeSwitch(),
+      },
+    });
     this._loadProgrammer();
     this._initLive();
     this._initMachines();
+  }
+
+  // ---- playback (show/playback.js) ----
+
+  /** The live scene player. */
+  get player() {
+    return this.playback.player;
+  }
+  /** The blind preview's player. */
+  get blindPlayer() {
+    return this.playback.blindPlayer;
+  }
+  playScene(id) {
+    this.playback.play(id);
+  }
+  sceneGo() {
+    this.playback.go();
+  }
+  sceneBack() {
+    this.playback.back();
+  }
+  onStopScene() {
+    this.playback.stop();
+  }
+  releaseAll() {
+    this.playback.releaseAll();
+  }
+  startBlind(scene, index = 0) {
+    this.playback.startBlind(scene, index);
+  }
+  stopBlind() {
+    this.playback.stopBlind();
+  }
+  /** A rebuilt rig or Show mode ends any preview. */
+  _stopBlind() {
+    this.stopBlind();
+  }
+  get blinding() {
+    return this.playback.blinding;
+  }
+  get blindName() {
+    return this.playback.blindName;
+  }
+  visOf(i) {
+    return this.playback.visOf(i);
   }
 }
 
@@ -170,7 +240,7 @@ export class MovingHeadController {
 // getters such as `frameEnd` and `configured` stay getters.
 for (const area of [
   patchMethods, stateMethods, lookMethods, roomMethods, aimMethods, outputMethods, readMethods, logMethods,
-  shellMethods, linkMethods, diagMethods, namesMethods, libraryMethods, playbackMethods, liveEffectMethods,
+  shellMethods, linkMethods, diagMethods, namesMethods, libraryMethods, liveEffectMethods,
   machineMethods, desktopMethods, configMethods, saveMethods, settingsMethods, scenesTabMethods, keyMethods,
   programmerMethods, matchMethods, setupMethods, sheetMethods, recordMethods, editorMethods, stageMethods,
   pickMethods, vis3dMethods, popoutMethods,

@@ -287,6 +287,21 @@ export const machineMethods = {
     this._addLog('sys', on ? T.hazeOnLog([...patch.values()].map((p) => p.blower)) : T.HAZE_OFF_LOG);
   },
 
+  /**
+   * Each hazer's haze and fan levels above 0, kept (for the life of the page)
+   * so that switching haze on again brings them back.
+   */
+  _rememberHaze() {
+    this._hazeMemory ??= new Map();
+    for (const i of this.hazers) {
+      const f = this.state.fixtures[i];
+      const kept = { ...this._hazeMemory.get(i) };
+      if (f.haze > 0) kept.haze = f.haze;
+      if (f.blower > 0) kept.blower = f.blower;
+      this._hazeMemory.set(i, kept);
+    }
+  },
+
   /** Off when any hazer hazes, else on. */
   toggleHaze() {
     this.setHaze(!this.hazing);

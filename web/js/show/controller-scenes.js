@@ -52,7 +52,7 @@ export const scenesTabMethods = {
   /** The blind bar over the stage; the editor hears of every start, move and stop of a preview. */
   _renderBlind() {
     const player = this.blindPlayer;
-    const scene = player.scene ?? (this.blinding ? { name: this._blindName ?? '', cues: [] } : null);
+    const scene = player.scene ?? (this.blinding ? { name: this.blindName ?? '', cues: [] } : null);
     this.view.renderBlind(this.blinding ? blindText(scene, player.idx) : null);
     this.editor?.onBlindChange();
   },

@@ -69,7 +69,7 @@ test('every change writes the store at once; a refusing store is logged and lose
 
 test('saveScene replaces in place or appends, and hands the playing copy to the player', () => {
   const { c } = makeRig({ stored: { [SCENES_KEY]: sceneFile([mine('a'), mine('b')]) } });
-  c.player = fakePlayer(c.sceneById('a'));
+  c.playback.player = fakePlayer(c.sceneById('a'));
   c.saveScene({ ...mine('a'), name: 'Renamed' });
   c.saveScene(mine('c'));
   assert.deepEqual(ids(c), ['a', 'b', 'c']);
@@ -85,7 +85,7 @@ test('deleteScene stops the scene if it plays and drops sections left empty, but
       [SCENES_KEY]: sceneFile([mine('a', { section: 'extra' }), mine('b', { section: 'extra' }), mine('c')]),
     },
   });
-  c.player = fakePlayer(c.sceneById('a'));
+  c.playback.player = fakePlayer(c.sceneById('a'));
   assert.equal(c.deleteScene('a'), true);
   assert.deepEqual(c.player.calls, [['stop']]);
   assert.ok(c.library.sections.some((s) => s.id === 'extra'), 'b still uses it');
@@ -130,7 +130,7 @@ test('import with add: new scenes appended, same ids updated in place, the libra
   const { c, view, storage } = makeRig({
     stored: { [SCENES_KEY]: sceneFile([mine('a', { key: 'q' }), mine('b')]) },
   });
-  c.player = fakePlayer(c.sceneById('b'));
+  c.playback.player = fakePlayer(c.sceneById('b'));
   c.editor = { replaced: 0, libraryReplaced() { this.replaced++; } };
   await c.importScenes(fileOf(sceneFile([
     mine('b', { name: 'New B' }),
@@ -164,7 +164,7 @@ test('import with replace names the scene set; undo puts back the scenes and the
   ];
   for (const [data, fileName, name] of cases) {
     const { c, view } = makeRig({ stored: { [SCENES_KEY]: sceneFile([mine('a'), mine('b')]), dmxScenesName: 'Before' } });
-    c.player = fakePlayer(c.sceneById('a'));
+    c.playback.player = fakePlayer(c.sceneById('a'));
     await c.importScenes(fileOf(data, fileName), 'replace');
     assert.deepEqual(ids(c), ['x']);
     assert.equal(c.names.scenes, name);

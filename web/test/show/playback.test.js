@@ -3,6 +3,8 @@
 
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { Playback } from '../../js/show/playback.js';
+import { VirtualClock } from '../lib/clock.js';
 import { rigOf, sceneOf } from '../lib/scenes.js';
 
 const texts = (c) => c.logs.map((l) => l.text).filter((t) => !t.startsWith('→'));
@@ -182,4 +184,72 @@ test('an edit saved while a scene plays is taken at once and shown from the next
 
   c.deleteScene('test');
   assert.equal(c.player.active, false);
+});
+
+test('the playback object runs on what it is handed: a rig, a clock, a sink, a log and the calls it makes', () => {
+  const clock = new VirtualClock();
+  const calls = [];
+  const fixtures = [{ dimmer: 0, home: 7 }, { dimmer: 0, home: 9 }];
+  const scenes = [sceneOf([
+    { label: 'Low', set: [{ target: 'all', dimmer: 40 }] },
+    { set: [{ target: 'all', dimmer: 200 }] },
+  ], { id: 'two', name: 'Two' })];
+  const apply = (frame, into) => {
+    for (const [i, patch] of frame) into[i] = { ...into[i], ...patch };
+  };
+  const call = (name) => () => calls.push(name);
+  const playback = new Playback({
+    host: { fixtures, order: [0, 1], isHead: () => false, kindOf: () => 'par' },
+    time: clock,
+    fixtures: () => fixtures,
+    sceneById: (id) => scenes.find((scene) => scene.id === id) ?? null,
+    applyPatch: (frame, into = fixtures) => apply(frame, into),
+    patchEvery: (patch) => {
+      calls.push('patchEvery');
+      fixtures.forEach((f, i) => apply(new Map([[i, typeof patch === 'function' ? patch(f) : patch]]), fixtures));
+    },
+    homeOf: (f) => ({ pan: f.home, tilt: f.home + 1 }),
+    outOf: (i) => ({ ...fixtures[i], sent: true }),
+    renderAll: call('renderAll'),
+    pushAll: call('pushAll'),
+    send: (line) => calls.push('send ' + line),
+    log: (direction, text) => calls.push(`${direction}: ${text}`),
+    view: { renderStage: call('renderStage'), renderPlayback: call('renderPlayback'), renderBlind: call('renderBlind') },
+    stopSweep: call('stopSweep'),
+    clearLive: call('clearLive'),
+    machines: {
+      fogClear: call('fogClear'), flashOff: call('flashOff'), rememberHaze: call('rememberHaze'),
+      updateHazeSwitch: call('updateHazeSwitch'),
+    },
+  });
+  const took = () => calls.splice(0);
+
+  playback.play('nothing');
+  assert.deepEqual(took(), []);
+  playback.play('two');
+  assert.deepEqual(fixtures.map((f) => f.dimmer), [40, 40]);
+  assert.deepEqual(took(), ['stopSweep', 'clearLive', 'renderPlayback', 'renderAll', 'pushAll', 'sys: ▶ Two — cue 1 of 2 · Low']);
+  playback.go();
+  assert.deepEqual(fixtures.map((f) => f.dimmer), [200, 200]);
+  assert.equal(took().at(-1), 'sys: ▶ Two — cue 2 of 2');
+
+  // The blind copy takes the preview's frames; the live records and the sink stay as they are.
+  playback.startBlind(scenes[0]);
+  assert.deepEqual([playback.blinding, playback.blindName, playback.visOf(1).dimmer, fixtures[1].dimmer],
+    [true, 'Two', 40, 200]);
+  assert.ok(!took().some((name) => name === 'renderAll' || name === 'pushAll'), 'a preview never reaches the rig');
+  playback.stopBlind();
+  assert.deepEqual([playback.blinding, playback.visOf(1)], [false, { ...fixtures[1], sent: true }]);
+  assert.deepEqual(took(), ['renderStage', 'renderBlind']);
+
+  playback.stop();
+  assert.deepEqual(fixtures.map((f) => f.dimmer), [0, 0]);
+  assert.deepEqual(took(), ['renderPlayback', 'patchEvery', 'sys: ■ Stopped']);
+
+  playback.releaseAll();
+  assert.deepEqual(took(), ['stopSweep', 'fogClear', 'flashOff', 'clearLive', 'rememberHaze', 'send X', 'patchEvery',
+    'updateHazeSwitch', 'sys: ■■ RELEASE ALL — every fixture released, intensity 0, fog, haze and bubbles off.']);
+  assert.deepEqual(fixtures.map((f) => [f.color, f.pan, f.tilt]), [['White', 7, 8], ['White', 9, 10]]);
+  clock.advance(5000);
+  assert.deepEqual(took(), [], 'nothing runs on once stopped');
 });
