@@ -10,22 +10,36 @@ export const PING = '?';
 /** Every channel to 0. */
 export const BLACKOUT = 'X';
 
-/** "Z" + n: transmit channels 1 to n. */
+/**
+ * "Z" + n: transmit channels 1 to n.
+ * @param {number} n
+ */
 export function frameLengthLine(n) {
   return 'Z' + n;
 }
 
-/** "B" + start + ":" + values joined by ",": channel start takes the first value, and on. */
+/**
+ * "B" + start + ":" + values joined by ",": channel start takes the first value, and on.
+ * @param {number} start
+ * @param {(number|string)[]} values
+ */
 export function bulkLine(start, values) {
   return 'B' + start + ':' + values.join(',');
 }
 
-/** "C" + ch + ":" + v: one channel to v. */
+/**
+ * "C" + ch + ":" + v: one channel to v.
+ * @param {number} ch
+ * @param {number|string} v
+ */
 export function setChannelLine(ch, v) {
   return 'C' + ch + ':' + v;
 }
 
-/** "A" + v: every channel to v. */
+/**
+ * "A" + v: every channel to v.
+ * @param {number|string} v
+ */
 export function allLine(v) {
   return 'A' + v;
 }
@@ -36,6 +50,7 @@ const BULK = /^B(\d+):(.*)$/;
 /**
  * A line that can change any channel, so nothing merges across it: every
  * line whose first character is not "B".
+ * @param {string} line
  */
 export function isBarrier(line) {
   return line[0] !== 'B';
@@ -53,7 +68,10 @@ export function readBulkLine(line) {
   return m ? { key: m[1], start: Number(m[1]), values: m[2].split(',') } : null;
 }
 
-/** A value as the bridge reads it when it is a plain 0-255 number, else undefined. */
+/**
+ * A value as the bridge reads it when it is a plain 0-255 number, else undefined.
+ * @param {string} text
+ */
 export function plainValue(text) {
   if (!/^\d{1,3}$/.test(text)) return undefined;
   const v = Number(text);
@@ -91,6 +109,7 @@ export function readReply(line) {
   return { kind: 'other', max: null };
 }
 
+/** @param {number} n */
 function positive(n) {
   return n > 0 ? n : null;
 }

@@ -44,7 +44,8 @@ export const FTC_DEFAULT_TIMING = Object.freeze({
   endgameWarning: 20000,
 });
 
-const TIMING_KEYS = Object.keys(FTC_DEFAULT_TIMING);
+/** @typedef {{countdown: number, auto: number, transition: number, teleop: number, midmatchWarning: number, endgameWarning: number}} FtcTiming */
+const TIMING_KEYS = /** @type {(keyof FtcTiming)[]} */ (Object.keys(FTC_DEFAULT_TIMING));
 const EVENT_MAX = 40;
 
 // ---- settings ----
@@ -58,13 +59,17 @@ const SCHEME = /^(?:https?|wss?):\/\//i;
  * digits, dots and hyphens, or a bracketed IPv6 literal) with an optional
  * port, lower-cased. Empty when what is left is not one.
  */
+/** @param {unknown} text */
 export function ftcHost(text) {
   if (typeof text !== 'string') return '';
   const cut = text.trim().replace(SCHEME, '').split(/[/?#]/, 1)[0];
   return HOST_NAME.test(cut) ? cut.toLowerCase() : '';
 }
 
-/** An event code as stored: trimmed, lower-cased, at most 40 characters. */
+/**
+ * An event code as stored: trimmed, lower-cased, at most 40 characters.
+ * @param {unknown} code
+ */
 export function ftcEventCode(code) {
   return typeof code === 'string' ? code.trim().toLowerCase().slice(0, EVENT_MAX) : '';
 }
@@ -75,7 +80,8 @@ export function ftcEventCode(code) {
  * @returns {{host: string, event: string, field: number, triggers: Object<string, string>}}
  */
 export function readFtcSettings(stored) {
-  const raw = stored && typeof stored === 'object' && !Array.isArray(stored) ? stored : {};
+  const raw = /** @type {Record<string, any>} */ (stored && typeof stored === 'object' && !Array.isArray(stored) ? stored : {});
+  /** @type {Object<string, string>} */
   const triggers = {};
   const bound = raw.triggers && typeof raw.triggers === 'object' && !Array.isArray(raw.triggers) ? raw.triggers : {};
   for (const id of FTC_TRIGGER_IDS) {
@@ -89,7 +95,10 @@ export function readFtcSettings(stored) {
   };
 }
 
-/** The field chosen in the list: its number, 0 (every field) for anything else. */
+/**
+ * The field chosen in the list: its number, 0 (every field) for anything else.
+ * @param {unknown} value
+ */
 export function fieldOf(value) {
   const n = Number(value);
   return Number.isInteger(n) && n > 0 ? n : 0;
@@ -105,6 +114,8 @@ const DURATION = new RegExp(`^(-)?P(?:(${NUM})D)?(?:T(?:(${NUM})H)?(?:(${NUM})M)
  * ISO 8601 duration as the server writes them ("PT2M", "PT30S", "PT0.5S").
  * Null for anything unreadable, for "P" or "PT" alone, and for a length
  * below 0.
+ * @param {unknown} value
+ * @returns {number|null}
  */
 export function ftcDurationMs(value) {
   let ms;
@@ -125,8 +136,13 @@ export function ftcDurationMs(value) {
   return ms < 0 ? null : ms;
 }
 
-/** MATCH_TIMING's `matchTiming` read over the defaults: a period that cannot be read keeps its default. */
+/**
+ * MATCH_TIMING's `matchTiming` read over the defaults: a period that cannot be read keeps its default.
+ * @param {any} raw
+ * @returns {FtcTiming}
+ */
 export function ftcTiming(raw) {
+  /** @type {FtcTiming} */
   const timing = { ...FTC_DEFAULT_TIMING };
   if (!raw || typeof raw !== 'object') return timing;
   for (const key of TIMING_KEYS) {
@@ -139,6 +155,7 @@ export function ftcTiming(raw) {
 /**
  * The moments inside a match, in ms after START_MATCH's time, sorted by time
  * (moments at one time keep the order of this list).
+ * @param {FtcTiming} timing
  * @returns {{id: string, at: number}[]}
  */
 export function ftcPhases(timing) {
@@ -147,7 +164,7 @@ export function ftcPhases(timing) {
   const A = S + auto;
   const T = A + transition;
   const E = T + teleop;
-  const list = [
+  const list = /** @type {{id: string, at: number}[]} */ ([
     countdown > 0 && { id: 'countdown', at: 0 },
     { id: 'start', at: S },
     { id: 'autoEnd', at: A },
@@ -157,7 +174,7 @@ export function ftcPhases(timing) {
     midmatchWarning > 0 && midmatchWarning < teleop && { id: 'midmatch', at: E - midmatchWarning },
     endgameWarning > 0 && endgameWarning < teleop && { id: 'endgame', at: E - endgameWarning },
     { id: 'end', at: E },
-  ].filter(Boolean);
+  ].filter(Boolean));
   // Array sort is stable: equal times keep the table's order.
   return list.sort((a, b) => a.at - b.at);
 }
@@ -177,7 +194,11 @@ export function bestOffset(samples) {
 
 // ---- DisplayCommands ----
 
-/** The match's name for texts: `matchName`, else "match {number}", else empty. */
+/**
+ * The match's name for texts: `matchName`, else "match {number}", else empty.
+ * @param {any} params
+ * @returns {string}
+ */
 export function matchNameOf(params) {
   if (typeof params?.matchName === 'string' && params.matchName !== '') return params.matchName;
   const n = params?.number;
@@ -185,14 +206,22 @@ export function matchNameOf(params) {
   return '';
 }
 
-/** Whether a command is for another field than the one chosen (0: every field is followed). */
+/**
+ * Whether a command is for another field than the one chosen (0: every field is followed).
+ * @param {any} command
+ * @param {number} field
+ */
 export function otherField(command, field) {
   if (!(field > 0)) return false;
-  const differs = (f) => typeof f === 'number' && f > 0 && f !== field;
+  const differs = (/** @type {unknown} */ f) => typeof f === 'number' && f > 0 && f !== field;
   return differs(command.field) || differs(command.params?.field);
 }
 
-/** The result moment of SHOW_RESULTS's params, and the score text for the status line. */
+/**
+ * The result moment of SHOW_RESULTS's params, and the score text for the status line.
+ * @param {any} params
+ * @returns {{moment: string|null, score: string}}
+ */
 export function resultOf(params) {
   const winner = typeof params?.winner === 'string' ? params.winner.toUpperCase() : '';
   const { redScore: red, blueScore: blue } = params ?? {};
@@ -214,11 +243,15 @@ export const BAD_HOST = 'That is not an address — type the scoring computer’
 export const NO_EVENTS_YET = 'FTC Live is there, but has no events yet — create one in it first.';
 export const QUIET_LOG = 'the link went quiet — reconnecting.';
 
+/** @type {(event: string, host: string) => string} */
 export const listeningLog = (event, host) => `listening to ${event.toUpperCase()} at ${host}.`;
+/** @type {(host: string, n: number) => string} */
 export const eventsFound = (host, n) => `FTC Live ${host} — ${n} event${n === 1 ? '' : 's'}.`;
+/** @type {(host: string, reason: string) => string} */
 export const unreachable = (host, reason) =>
   `Couldn’t reach FTC Live at ${host} — is it running, and on this network? (${reason})`;
 
+/** @type {Object<string, {kind: string, text: (host: string, event: string) => string}>} */
 const STATUS = {
   off: { kind: 'muted', text: () => 'Off.' },
   connecting: { kind: 'amber', text: (host) => `Connecting to ${host}…` },
@@ -230,6 +263,10 @@ const STATUS = {
 /**
  * The status line beside the switch: its text and colour ('muted', 'amber',
  * 'green'), with " Last: {last}." once anything has happened.
+ * @param {string} status
+ * @param {string} host
+ * @param {string} event
+ * @param {string} last
  */
 export function statusLine(status, host, event, last) {
   const s = STATUS[status] ?? STATUS.off;
@@ -241,6 +278,9 @@ export function statusLine(status, host, event, last) {
  * The event list: the server's codes in upper case, a saved code it did not
  * list put first; with none at all, one empty entry ("No events" when a host
  * is set, "—" when none is).
+ * @param {string[]} codes
+ * @param {string} saved
+ * @param {string} host
  * @returns {{options: {value: string, text: string}[], selected: string}}
  */
 export function eventOptions(codes, saved, host) {
@@ -249,23 +289,38 @@ export function eventOptions(codes, saved, host) {
   return { options: list.map((code) => ({ value: code, text: code.toUpperCase() })), selected: saved };
 }
 
-/** The event codes of the event list's answer, lower-cased; none for anything else. */
+/**
+ * The event codes of the event list's answer, lower-cased; none for anything else.
+ * @param {any} body
+ * @returns {string[]}
+ */
 export function eventCodesOf(body) {
+  /** @type {unknown[]} */
   const codes = body && typeof body === 'object' && Array.isArray(body.eventCodes) ? body.eventCodes : [];
   return [...new Set(codes.filter((c) => typeof c === 'string' && c.trim() !== '').map(ftcEventCode))];
 }
 
-/** The feed's URL for a host and event. */
+/**
+ * The feed's URL for a host and event.
+ * @param {string} host
+ * @param {string} event
+ */
 export function feedUrl(host, event) {
   return `ws://${host}${FTC_FEED_PATH}?code=${encodeURIComponent(event)}`;
 }
 
-/** The event list's URL for a host. */
+/**
+ * The event list's URL for a host.
+ * @param {string} host
+ */
 export function eventsUrl(host) {
   return `http://${host}${FTC_EVENTS_PATH}`;
 }
 
-/** A clock request frame. */
+/**
+ * A clock request frame.
+ * @param {number} id
+ */
 export function syncRequest(id) {
   return 'TIMESYNC:' + JSON.stringify({ jsonrpc: '2.0', id, method: 'timesync' });
 }

@@ -8,6 +8,9 @@ export const FTC_FLASH_MS = 1000;
 /** A fog burst a trigger starts ends this long after. */
 export const FTC_FOG_MS = 5000;
 
+/** @typedef {Readonly<{id: string, label: string, note: string}>} TriggerRow */
+
+/** @type {(id: string, label: string, note: string) => TriggerRow} */
 const row = (id, label, note) => Object.freeze({ id, label, note });
 
 /** The triggers under their two headings, in the order a match runs. */
@@ -49,10 +52,16 @@ export const FTC_TRIGGER_IDS = Object.freeze(FTC_TRIGGER_ROWS.map((r) => r.id));
 
 const ROW_BY_ID = new Map(FTC_TRIGGER_ROWS.map((r) => [r.id, r]));
 
-/** The trigger's row, or null for an id that is not one. */
+/**
+ * The trigger's row, or null for an id that is not one.
+ * @param {string} id
+ */
 export const triggerRow = (id) => ROW_BY_ID.get(id) ?? null;
 
-/** The fixed actions, in list order. */
+/**
+ * The fixed actions, in list order.
+ * @type {ReadonlyArray<Readonly<{value: string, text: string}>>}
+ */
 export const FTC_FIXED_ACTIONS = Object.freeze([
   Object.freeze({ value: '', text: 'Nothing' }),
   Object.freeze({ value: 'stop', text: 'Stop scene' }),
@@ -64,13 +73,16 @@ export const FTC_FIXED_ACTIONS = Object.freeze([
   Object.freeze({ value: 'haze:off', text: 'Haze off' }),
 ]);
 
-/** An action text split at its first colon: {kind, arg} (the argument may hold colons). */
+/**
+ * An action text split at its first colon: {kind, arg} (the argument may hold colons).
+ * @param {string} action
+ */
 export function parseAction(action) {
   const at = action.indexOf(':');
   return at < 0 ? { kind: action, arg: '' } : { kind: action.slice(0, at), arg: action.slice(at + 1) };
 }
 
-export const sceneAction = (id) => 'scene:' + id;
+export const sceneAction = (/** @type {string} */ id) => 'scene:' + id;
 
 export const GONE_SCENE = '(scene no longer exists)';
 
@@ -101,15 +113,24 @@ export function actionChoices(library, binding) {
   return { options, groups, gone };
 }
 
+/** @param {{id: string, name: string}} scene */
 function sceneOption(scene) {
   return { value: sceneAction(scene.id), text: scene.name };
 }
 
 // ---- texts ----
 
+/** @typedef {(label: string) => string} LabelText */
+
+/** @type {LabelText} */
 export const nothingSet = (label) => `“${label}” is set to do nothing.`;
+/** @type {(label: string, test?: boolean) => string} */
 export const firedLog = (label, test) => (test ? `${label} (test).` : `${label}.`);
+/** @type {LabelText} */
 export const goneSceneLog = (label) => `“${label}” plays a scene that no longer exists.`;
+/** @type {(label: string, reason: string) => string} */
 export const failedLog = (label, reason) => `“${label}” failed: ${reason}`;
+/** @type {LabelText} */
 export const testTip = (label) => `Do what “${label}” does, now`;
+/** @type {LabelText} */
 export const whenName = (label) => `When: ${label}`;
