@@ -1,6 +1,6 @@
 // Channel-maths cost: channelsOf per profile, and a _pushAll of a 32-fixture
 // mixed rig (heads, 60-channel pixel bars, pars, a fogger, a hazer) with the
-// port connected and a _send that only collects lines. Prints medians.
+// port connected and a link send that only collects lines. Prints medians.
 //
 //   node bench/channels.js
 
@@ -12,7 +12,7 @@ function controller(modes) {
   const c = pageController({ dmxFixtureCount: String(modes.length), dmxFixtureModes: modes });
   c.state.connected = true;
   const lines = [];
-  c._send = (line) => lines.push(line);
+  c.link.send = (line) => lines.push(line);
   return { c, lines };
 }
 
@@ -59,7 +59,7 @@ console.log(`\n_pushAll, 32-fixture mixed rig (${chans} channels, frame 1–${c.
 
 // Every fixture changed since the last push: all 32 lines built and sent.
 const allNs = measure(() => {
-  c._txCache = [];
+  c.link.forgetSent();
   lines.length = 0;
   c._pushAll();
 }, { samples: 301, batch: 20 });

@@ -33,12 +33,12 @@ if (check.error || check.notes.length > 0) throw new Error('the bench file shoul
 
 const c = pageController({});
 c.state.connected = true;
-// Like the real _send, a line other than a bulk line (the frame length Z that
+// Like the link's real send, a line other than a bulk line (the frame length Z that
 // applyConfig sends first) forgets what was pushed, so every call pushes the
 // whole rig again rather than finding it all cached.
 const lines = [];
-c._send = (line) => {
-  if (line[0] !== 'B') c._txCache = [];
+c.link.send = (line) => {
+  if (line[0] !== 'B') c.link.forgetSent();
   lines.push(line);
 };
 c.applyConfig(check);

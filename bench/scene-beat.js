@@ -40,7 +40,7 @@ function rig() {
   const c = pageController({ dmxFixtureCount: String(modes.length), dmxFixtureModes: modes }, time);
   c.state.connected = true;
   c.sent = 0;
-  c._send = () => {
+  c.link.send = () => {
     c.sent++;
   };
   return c;

@@ -3,10 +3,10 @@
 // each area file exports a plain object of methods (getters included) that is
 // added to the class at the bottom of this file.
 
+import { DEFAULT_FIXTURES, DEFAULT_MODE, LEGACY_MODES, MAX_FIXTURES, isMode, newFixture } from './rig/fixture.js';
 import {
-  ADDRS_KEY, AIM_KEY, BRIDGE_MAX_KEY, COUNT_KEY, DEFAULT_FIXTURES, DEFAULT_MODE, FLIP_KEY, LEGACY_MODES,
-  MAX_FIXTURES, MODE_KEY, MODES_KEY, MOUNT_KEY, ORDER_KEY, ORIENT_KEY, POS_KEY, isMode, newFixture,
-} from './rig/fixture.js';
+  ADDRS_KEY, AIM_KEY, COUNT_KEY, FLIP_KEY, MODE_KEY, MODES_KEY, MOUNT_KEY, ORDER_KEY, ORIENT_KEY, POS_KEY,
+} from './rig/rig-keys.js';
 import { localStore, sessionStore } from './core/store.js';
 import { realTime } from './core/time.js';
 import { loadInt } from './core/util.js';
@@ -16,12 +16,9 @@ import { stateMethods } from './rig/controller-state.js';
 import { lookMethods } from './rig/controller-look.js';
 import { roomMethods } from './rig/controller-room.js';
 import { aimMethods } from './rig/controller-aim.js';
-import { outputMethods } from './link/controller-output.js';
-import { readMethods } from './link/controller-read.js';
 import { logMethods } from './shell/controller-log.js';
 import { shellMethods } from './shell/controller-shell.js';
-import { linkMethods } from './link/controller-link.js';
-import { diagMethods } from './link/controller-diag.js';
+import { BridgeLink } from './link/bridge-link.js';
 import { namesMethods } from './shell/controller-names.js';
 import { libraryMethods } from './show/controller-library.js';
 import { Playback } from './show/playback.js';
@@ -107,8 +104,6 @@ export class MovingHeadController {
     // The command log and its counters come first: every later step may log.
     this.logs = [];
     this._logId = 0;
-    this._txCount = 0;
-    this._rxCount = 0;
 
     this.count = loadInt(COUNT_KEY, DEFAULT_FIXTURES, 1, MAX_FIXTURES, store);
     const mode = store.get(MODE_KEY);
@@ -131,23 +126,33 @@ export class MovingHeadController {
 
     this.state = { fixtures, master: 255, connected: false, status: 'idle' };
 
-    const ceiling = parseInt(store.get(BRIDGE_MAX_KEY, ''), 10);
-    this.bridgeMax = ceiling > 0 ? ceiling : null;
+    this.link = new BridgeLink({
+      store, time, serial, view, state: this.state,
+      log: (direction, text) => this._addLog(direction, text),
+      frameEnd: () => this.frameEnd,
+      pushAll: () => this._pushAll(),
+      starts: () => this.starts,
+      startOf: (i) => this._startOf(i),
+      channels: (f) => this._channels(f),
+      nameOf: (i) => this.nameOf(i),
+      overMax: () => this.overMax,
+      redrawRig: () => {
+        this._renderSummary();
+        this._renderAll();
+        // An open setup wizard checks its plan against the new ceiling.
+        this.wizard?.refresh();
+      },
+      stopScene: () => this.onStopScene(),
+      fogRelease: () => this._fogRelease(),
+      flashOff: () => this._flashOff(),
+      patchEvery: (patch) => this._patchEvery(patch),
+      uiMode: () => this.uiMode,
+      setTab: (tab) => this.setTab(tab),
+    });
     this._loadNames();
     this._loadRoom();
     this._loadCamera();
 
-    this._txCache = [];
-    this._txFullAt = 0;
-    this._onWire = [];
-    // The way out to the bridge (controller-output.js) and the boot fallback (controller-read.js).
-    this._writer = null;
-    this._outQ = [];
-    this._outIdx = new Map();
-    this._pumping = false;
-    this._bootTimer = null;
-    this.serial = serial;
-    this._initLink();
 
     this.selected = new Set();
     this.order = this._normaliseOrder(list(ORDER_KEY));
@@ -188,6 +193,78 @@ export class MovingHeadController {
     this._loadProgrammer();
     this._initLive();
     this._initMachines();
+  }
+
+  // ---- the bridge link (link/bridge-link.js) ----
+
+  /** The serial port interface (the browser's, or the host's); null for none. */
+  get serial() {
+    return this.link.serial;
+  }
+  /** The highest channel the bridge transmits, when it has said. */
+  get bridgeMax() {
+    return this.link.bridgeMax;
+  }
+  set bridgeMax(max) {
+    this.link.bridgeMax = max;
+  }
+  /** The one way out to the bridge. */
+  _send(cmd) {
+    this.link.send(cmd);
+  }
+  _updateLink() {
+    this.link.updateLink();
+  }
+  onToggleConnect() {
+    return this.link.onToggleConnect();
+  }
+  _autoConnect() {
+    return this.link.autoConnect();
+  }
+  _wirePorts() {
+    this.link.wirePorts();
+  }
+  get diagVisible() {
+    return this.link.diag.visible;
+  }
+  _initDiagnostics() {
+    this.link.diag.init();
+  }
+  toggleDiagnostics() {
+    this.link.diag.toggle();
+  }
+  ping() {
+    this.link.diag.ping();
+  }
+  diagAllOn() {
+    this.link.diag.allOn();
+  }
+  diagOff() {
+    this.link.diag.off();
+  }
+  diagBlackout() {
+    this.link.diag.blackout();
+  }
+  _sweepStart() {
+    this.link.diag.sweepStart();
+  }
+  _sweepStop() {
+    this.link.diag.sweepStop();
+  }
+  get sweeping() {
+    return this.link.diag.sweeping;
+  }
+  _channelWalk() {
+    this.link.diag.channelWalk();
+  }
+  _buildProbeList() {
+    this.link.diag.buildProbeList();
+  }
+  _probeStep(dir) {
+    this.link.diag.probeStep(dir);
+  }
+  _probeSend(value) {
+    this.link.diag.probeSend(value);
   }
 
   // ---- playback (show/playback.js) ----
@@ -239,8 +316,8 @@ export class MovingHeadController {
 // Each area adds its methods; defineProperties (not Object.assign) so that
 // getters such as `frameEnd` and `configured` stay getters.
 for (const area of [
-  patchMethods, stateMethods, lookMethods, roomMethods, aimMethods, outputMethods, readMethods, logMethods,
-  shellMethods, linkMethods, diagMethods, namesMethods, libraryMethods, liveEffectMethods,
+  patchMethods, stateMethods, lookMethods, roomMethods, aimMethods, logMethods,
+  shellMethods, namesMethods, libraryMethods, liveEffectMethods,
   machineMethods, desktopMethods, configMethods, saveMethods, settingsMethods, scenesTabMethods, keyMethods,
   programmerMethods, matchMethods, setupMethods, sheetMethods, recordMethods, editorMethods, stageMethods,
   pickMethods, vis3dMethods, popoutMethods,

@@ -2,9 +2,10 @@
 // per-fixture push of bulk lines (through the channel maths of channels.js)
 // with its cache and periodic full refresh, and colour resolution per fixture.
 
-import { DEFAULT_COLOR, DEFAULT_HOME, DOTS_MATCH, TX_REFRESH_MS, ledCss, profileOf } from './fixture.js';
+import { DEFAULT_COLOR, DEFAULT_HOME, DOTS_MATCH, ledCss, profileOf } from './fixture.js';
 import { channelsOf, colorsOfProfile, gobosOfProfile, isMix, led, openGobo, wheelEntry } from './channels.js';
 import { clamp } from '../core/util.js';
+import { bulkLine } from '../link/bridge-lines.js';
 
 // A patch naming any of these restates the colour, so finer colour state it does not name is cleared.
 const COLOR_KEYS = ['color', 'dots', 'beam', 'beam2', 'segs', 'mix', 'dotsMix'];
@@ -35,25 +36,17 @@ export const stateMethods = {
   _pushFixture(i) {
     this._scheduleLookSave();
     if (!this.state.connected || !this.state.fixtures[i]) return;
-    const line = 'B' + this._startOf(i) + ':' + this._channels(this.outOf(i)).join(',');
-    if (line === this._txCache[i]) return;
-    this._txCache[i] = line;
-    this._send(line);
+    this.link.pushLine(i, bulkLine(this._startOf(i), this._channels(this.outOf(i))));
   },
 
   /** Pushes every fixture; at least every TX_REFRESH_MS everything is sent again, healing lost bytes. */
   _pushAll() {
-    const now = this.time.now();
-    if (this._txFullAt === 0 || now - this._txFullAt > TX_REFRESH_MS) {
-      this._txCache = [];
-      this._txFullAt = now;
-      this._onWire = [];
-    }
+    this.link.refreshWhenDue();
     for (let i = 0; i < this.state.fixtures.length; i++) this._pushFixture(i);
   },
 
   _sendFrameLen() {
-    if (this.state.connected) this._send('Z' + this.frameEnd);
+    this.link.sendFrameLength();
   },
 
   // ---- changing the state ----

@@ -1,5 +1,5 @@
 // The shared command log: every area writes to it, the Console shows it and
-// the link line (controller-link.js) counts its replies.
+// the link (link/bridge-link.js) counts its replies.
 
 /** How many entries the log keeps; older ones are dropped. */
 const LOG_MAX = 200;
@@ -16,8 +16,7 @@ export const logMethods = {
     if (dropped > 0) this.logs.splice(0, dropped);
     this.view.renderLog(entry, dropped);
     if (direction === 'rx') {
-      this._rxCount++;
-      this._updateLink();
+      this.link.countReply();
     }
     return entry;
   },

@@ -35,12 +35,12 @@ export function makeRig({
     edition: { edition: 'desktop', version: '0.3.6' },
   });
   c.state.connected = connected;
-  // Every line handed to _send, in order, while _send itself still runs.
+  // Every line handed to the link's send, in order, while send itself still runs.
   const sent = [];
-  const send = c._send;
-  c._send = (cmd) => {
+  const send = c.link.send;
+  c.link.send = (cmd) => {
     sent.push(cmd);
-    send.call(c, cmd);
+    send.call(c.link, cmd);
   };
   return { c, clock, view, storage, session, sent };
 }

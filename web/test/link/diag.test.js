@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { SWEEP_MS, hasDiagParam, sweepAt } from '../../js/link/controller-diag.js';
+import { SWEEP_MS, hasDiagParam, sweepAt } from '../../js/link/link-diag.js';
 import { makeRig } from '../lib/rig.js';
 
 const texts = (c) => c.logs.map((e) => e.text);
@@ -36,7 +36,7 @@ test('at start the panel follows the store or the address, and what is applied i
   ];
   for (const { name, stored, query, shown } of cases) {
     const { c, view, storage } = makeRig({ stored: stored === null ? {} : { dmxDiagVisible: stored } });
-    c._pageQuery = () => query;
+    c.link.diag._pageQuery = () => query;
     c._initDiagnostics();
     assert.deepEqual(view.argsOf('setDiagVisible'), [[shown]], name);
     assert.equal(storage.map.get('dmxDiagVisible'), shown ? '1' : '0', name);
@@ -47,7 +47,7 @@ test('at start the panel follows the store or the address, and what is applied i
 
 test('toggling shows the panel on the Console tab and logs each way', () => {
   const { c, view, storage } = makeRig({ stored: { dmxFixtureCount: '4' } });
-  c._pageQuery = () => '';
+  c.link.diag._pageQuery = () => '';
   c.mount();
   assert.equal(c.tab, 'scenes');
   c.toggleDiagnostics();
@@ -63,7 +63,7 @@ test('toggling shows the panel on the Console tab and logs each way', () => {
 
 test('in Show mode the shortcut toggles the panel without leaving Show', () => {
   const { c, view } = makeRig({ stored: { dmxFixtureCount: '4', dmxUiMode: 'show' } });
-  c._pageQuery = () => '';
+  c.link.diag._pageQuery = () => '';
   c.mount();
   c.toggleDiagnostics();
   assert.equal(c.uiMode, 'show');

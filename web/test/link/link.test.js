@@ -1,7 +1,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { BRIDGE_BOOT_MS } from '../../js/link/controller-read.js';
-import { LED_KEEPALIVE_MS, linkLine } from '../../js/link/controller-link.js';
+import { BRIDGE_BOOT_MS } from '../../js/link/bridge-link.js';
+import { LED_KEEPALIVE_MS } from '../../js/link/link-keeper.js';
+import { linkLine, portMatches } from '../../js/link/link-rules.js';
 import { elapse, settle } from '../lib/port-streams.js';
 import { FakePort, FakeSerial, networkError } from '../lib/serial-fakes.js';
 import { makeRig } from '../lib/rig.js';
@@ -24,7 +25,7 @@ const BRIDGE_IDS = { usbVendorId: 9025, usbProductId: 67 };
 function linkRig({ stored = {}, native = false } = {}) {
   const rig = makeRig({ stored: { dmxFixtureCount: '2', ...stored } });
   const serial = new FakeSerial();
-  rig.c.serial = serial;
+  rig.c.link.serial = serial;
   rig.c._wirePorts();
   const newPort = (info = BRIDGE_IDS, opts = {}) => new FakePort({ clock: rig.clock, info, native, ...opts });
   return { ...rig, serial, newPort };
@@ -71,8 +72,8 @@ test('Connect asks for a port, opens it at 115200 and sends "?", the frame lengt
   const { c, serial, view, storage, sent, newPort } = linkRig();
   const port = newPort();
   serial.choice = port;
-  c._txCount = 40;
-  c._rxCount = 7;
+  c.link._txCount = 40;
+  c.link._rxCount = 7;
   await c.onToggleConnect();
   await settle();
   assert.deepEqual(statuses(view), ['connecting', 'connected']);
@@ -81,8 +82,8 @@ test('Connect asks for a port, opens it at 115200 and sends "?", the frame lengt
   assert.deepEqual(notTx(c), ['Requesting serial port…', 'Connected at 115200 baud.']);
   assert.deepEqual(sent, LOOK_OF_TWO);
   assert.deepEqual(port.lines, LOOK_OF_TWO, 'on the wire');
-  assert.equal(c._txCount, 4, 'the counters start again at the open');
-  assert.equal(c._rxCount, 0);
+  assert.equal(c.link._txCount, 4, 'the counters start again at the open');
+  assert.equal(c.link._rxCount, 0);
   assert.equal(lastLine(view).tone, 'red', 'lines sent, no reply yet');
   assert.deepEqual(storage.json('dmxSerialPort'), BRIDGE_IDS);
   assert.deepEqual(view.argsOf('renderLostBanner').at(-1), [false]);
@@ -233,7 +234,7 @@ test('an unplug is handled once, whichever report comes first and however many c
     assert.equal(port.events.filter((e) => e === 'close').length, 1, name + ': closed once');
     assert.deepEqual(view.argsOf('renderLostBanner').at(-1), [true], name + ': banner');
     assert.deepEqual(storage.json('dmxSerialPort'), BRIDGE_IDS, name + ': still remembered');
-    assert.equal(c._writer, null, name);
+    assert.equal(c.link.out._writer, null, name);
   }
 });
 
@@ -320,7 +321,7 @@ test('whether a port is the remembered bridge', () => {
     [ids, { usbVendorId: 9025 }, false, false],
   ];
   for (const [port, remembered, only, want] of cases) {
-    assert.equal(c._portMatches(port, remembered, only), want, JSON.stringify([port.info, remembered, only]));
+    assert.equal(portMatches(port, remembered, only), want, JSON.stringify([port.info, remembered, only]));
   }
 });
 

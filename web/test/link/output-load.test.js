@@ -51,7 +51,7 @@ test('a slow port fed a busy 32-fixture rig stays one write behind, sends only c
   const { c, clock } = makeRig({ connected: true, stored: { dmxFixtureCount: '32', dmxFixtureModes: RIG } });
   assert.ok(c.frameEnd > 350 && c.frameEnd <= 512);
   const port = new FakeWriter({ clock, latency: 100 });
-  c._attachWriter(port);
+  c.link.out.attach(port);
 
   // Writes and full re-sends in the order they happened.
   const events = [];
@@ -65,14 +65,14 @@ test('a slow port fed a busy 32-fixture rig stays one write behind, sends only c
   const pushAll = c._pushAll.bind(c);
   c._pushAll = () => {
     const at = events.length;
-    const fullAt = c._txFullAt;
+    const fullAt = c.link._txFullAt;
     pushAll();
-    if (c._txFullAt !== fullAt) events.splice(at, 0, { refresh: true });
+    if (c.link._txFullAt !== fullAt) events.splice(at, 0, { refresh: true });
   };
 
   const checkQueue = () => {
     let keys = new Map();
-    for (const entry of c._outQ) {
+    for (const entry of c.link.out._outQ) {
       const key = /^B(\d+):/.exec(entry.cmd)?.[1];
       if (key === undefined) {
         keys = new Map();
@@ -81,8 +81,8 @@ test('a slow port fed a busy 32-fixture rig stays one write behind, sends only c
       assert.ok(!keys.has(key), 'two waiting lines for address ' + key + ' between barriers');
       keys.set(key, entry);
     }
-    assert.deepEqual([...c._outIdx], [...keys], 'the index holds the lines since the last barrier');
-    for (const [key, entry] of keys) assert.equal(c._outIdx.get(key), entry);
+    assert.deepEqual([...c.link.out._outIdx], [...keys], 'the index holds the lines since the last barrier');
+    for (const [key, entry] of keys) assert.equal(c.link.out._outIdx.get(key), entry);
   };
 
   const random = lcg(7);
@@ -111,7 +111,7 @@ test('a slow port fed a busy 32-fixture rig stays one write behind, sends only c
   }
   await elapse(clock, 500);
   assert.equal(port.inFlight, 0, 'everything written');
-  assert.equal(c._pumping, false);
+  assert.equal(c.link.out._pumping, false);
   assert.equal(port.maxInFlight, 1, 'never more than one write in flight');
 
   const blockAt = new Map(c.starts.map((start, i) => [start, c.chansOf(c.state.fixtures[i])]));

@@ -12,7 +12,7 @@ function rigOnPort({ modes = ['small-9'], latency = 0, native = false } = {}) {
     stored: { dmxFixtureCount: String(modes.length), dmxFixtureModes: modes },
   });
   const port = new FakeWriter({ clock: rig.clock, latency, native });
-  rig.c._attachWriter(port);
+  rig.c.link.out.attach(port);
   return { ...rig, port };
 }
 
@@ -23,14 +23,14 @@ test('pushes made while a write is in flight go out as one line, the newest, in 
   const { c, clock, port } = rigOnPort({ latency: 100 });
   c._pushAll();
   for (const pan of [10, 20, 30]) c._setAttr(0, 'pan', pan);
-  assert.equal(c._outQ.length, 1, 'one waiting line for the one start address');
+  assert.equal(c.link.out._outQ.length, 1, 'one waiting line for the one start address');
   await elapse(clock, 100);
   assert.deepEqual(port.writes, [`B1:${HEAD}\n`, 'B1:30\n']);
   assert.deepEqual(txLog(c), [`→ B1:${HEAD}`, '→ B1:30'], 'only what was written is logged');
-  assert.equal(c._txCount, 2);
+  assert.equal(c.link._txCount, 2);
   assert.equal(port.maxInFlight, 1);
   await elapse(clock, 100);
-  assert.equal(c._pumping, false, 'the loop ends when nothing waits');
+  assert.equal(c.link.out._pumping, false, 'the loop ends when nothing waits');
 });
 
 test('everything waiting goes out as one write, in the order it was sent', async () => {
@@ -87,10 +87,10 @@ test('a line that is not a bulk line splits the queue: nothing merges across it'
     first(c);
     c._send(between);
     c._setAttr(1, 'pan', 6);
-    assert.equal(c._outQ.length, 3, name);
+    assert.equal(c.link.out._outQ.length, 3, name);
     await elapse(clock, 100);
     assert.deepEqual(port.writes.slice(2), ['B1:1\n', want.join('\n') + '\n'], name);
-    assert.equal(c._txCache[0] !== undefined, cacheKept, name + ': per-fixture cache');
+    assert.equal(c.link._txCache[0] !== undefined, cacheKept, name + ': per-fixture cache');
   }
 });
 
@@ -130,9 +130,9 @@ test('_onlyChanged against what is on the wire', () => {
     ['B3:300,4', 'B3:300,4', [1, 2, undefined, undefined, undefined]],
   ];
   for (const [line, want, wire] of cases) {
-    c._onWire = [undefined, 1, 2, 3, 4];
-    assert.equal(c._onlyChanged(line), want, line);
-    assert.deepEqual([1, 2, 3, 4, 5].map((ch) => c._onWire[ch]), wire, line + ': wire record');
+    c.link.out._onWire = [undefined, 1, 2, 3, 4];
+    assert.equal(c.link.out._onlyChanged(line), want, line);
+    assert.deepEqual([1, 2, 3, 4, 5].map((ch) => c.link.out._onWire[ch]), wire, line + ': wire record');
   }
 });
 
@@ -145,7 +145,7 @@ test('a bulk line identical to the wire is dropped, not logged and not counted',
   await settle();
   assert.equal(port.writes.length, 1);
   assert.equal(c.logs.length, logged);
-  assert.equal(c._txCount, 1);
+  assert.equal(c.link._txCount, 1);
 });
 
 test('after a failed write the next line of every fixture goes out whole', async () => {
@@ -156,7 +156,7 @@ test('after a failed write the next line of every fixture goes out whole', async
   c._setAttr(0, 'pan', 1);
   await elapse(clock, 100);
   assert.deepEqual(errLog(c), ['! write failed: The device has been lost.']);
-  assert.deepEqual(c._onWire, []);
+  assert.deepEqual(c.link.out._onWire, []);
   c._setAttr(0, 'pan', 2);
   c._setAttr(1, 'tilt', 3);
   await elapse(clock, 200);
@@ -167,10 +167,10 @@ test('with no port open nothing is queued for a port opened later', async () => 
   const rig = makeRig({ connected: true });
   rig.c._send('?');
   rig.c._pushAll();
-  assert.deepEqual(rig.c._outQ, []);
+  assert.deepEqual(rig.c.link.out._outQ, []);
   assert.deepEqual(txLog(rig.c).slice(0, 2), ['→ ?', `→ B1:${HEAD}`]);
   const port = new FakeWriter({ clock: rig.clock });
-  rig.c._attachWriter(port);
+  rig.c.link.out.attach(port);
   rig.c._send('?');
   await settle();
   assert.deepEqual(port.writes, ['?\n']);
@@ -186,10 +186,10 @@ test('the desktop writer gets every line as it comes, each logged and counted', 
   const lines = [`B1:${HEAD}`, 'B1:10,128,0,0,255,255,0,0,0', 'B1:20,128,0,0,255,255,0,0,0', 'X', `B1:${HEAD}`];
   assert.deepEqual(port.writes, lines.map((l) => l + '\n'), 'written at once, unmerged and unreduced');
   assert.deepEqual(txLog(c), lines.map((l) => '→ ' + l));
-  assert.equal(c._txCount, 5);
+  assert.equal(c.link._txCount, 5);
   assert.deepEqual(view.last('renderLink'), [{ status: 'idle', connected: true, sent: 5, replies: 0 }]);
-  assert.deepEqual(c._outQ, []);
-  assert.deepEqual(c._txCache, [], 'the blackout still forgets the per-fixture cache');
+  assert.deepEqual(c.link.out._outQ, []);
+  assert.deepEqual(c.link._txCache, [], 'the blackout still forgets the per-fixture cache');
 
   port.failNext(new Error('host went away'));
   c._send('?');
@@ -201,12 +201,12 @@ test('a dropped writer takes its queue with it; the next writer starts clean', a
   const { c, clock, port } = rigOnPort({ latency: 100 });
   c._pushAll();
   c._setAttr(0, 'pan', 10);
-  c._detachWriter();
+  c.link.out.detach();
   assert.equal(port.released, true);
-  assert.deepEqual(c._outQ, []);
+  assert.deepEqual(c.link.out._outQ, []);
 
   const next = new FakeWriter({ clock, latency: 150 });
-  c._attachWriter(next);
+  c.link.out.attach(next);
   c._send('?'); // as a connect does; it also forgets the per-fixture cache
   c._pushAll();
   assert.deepEqual(next.writes, ['?\n'], 'written at once, though the old write is still in flight');
@@ -224,12 +224,12 @@ test('a failure of a write made before the writer was dropped is not reported ag
   const { c, clock, port } = rigOnPort({ latency: 100 });
   port.failNext(new DOMException('The device has been lost.', 'NetworkError'));
   c._send('?');
-  c._detachWriter();
+  c.link.out.detach();
   const next = new FakeWriter({ clock });
-  c._attachWriter(next);
+  c.link.out.attach(next);
   c._send('B1:5');
   await settle();
   await elapse(clock, 100);
   assert.deepEqual(errLog(c), []);
-  assert.equal(c._onWire[1], 5, 'the new port’s wire record is kept');
+  assert.equal(c.link.out._onWire[1], 5, 'the new port’s wire record is kept');
 });

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { BRIDGE_BOOT_MS } from '../../js/link/controller-read.js';
+import { BRIDGE_BOOT_MS } from '../../js/link/bridge-link.js';
 import { FakeReader, FakeWriter, settle } from '../lib/port-streams.js';
 import { makeRig } from '../lib/rig.js';
 
@@ -11,7 +11,7 @@ const logOf = (c) => c.logs.map((e) => [e.direction, e.text]);
 function reading(opts = {}) {
   const rig = makeRig(opts);
   const reader = new FakeReader();
-  const loop = rig.c._readLoop(reader);
+  const loop = rig.c.link._readLoop(reader);
   return { ...rig, reader, loop };
 }
 
@@ -36,7 +36,7 @@ test('replies are cut into lines as their line feeds arrive', async () => {
       await settle();
     }
     assert.deepEqual(rxLog(c), want, name);
-    assert.equal(c._rxCount, want.length, name + ': replies counted');
+    assert.equal(c.link._rxCount, want.length, name + ': replies counted');
     assert.equal(view.argsOf('renderLink').length, want.length, name + ': link line refreshed per reply');
   }
 });
@@ -58,7 +58,7 @@ test('the read loop gives its lock back however it ends; a failed read goes to _
   for (const how of ['end', 'fail']) {
     const { c, reader, loop } = reading();
     const failures = [];
-    c._onReadFailed = (err) => failures.push({ err, released: reader.released });
+    c.link._onReadFailed = (err) => failures.push({ err, released: reader.released });
     reader.push('OK\nhalf a li');
     const lost = new DOMException('The device has been lost.', 'NetworkError');
     if (how === 'end') reader.end();
@@ -108,7 +108,7 @@ test('the ceiling is read from "max=" where max starts a word', () => {
   ];
   for (const [line, want] of cases) {
     const { c, storage, view } = makeRig();
-    c._noteBridge(line);
+    c.link._noteBridge(line);
     assert.equal(c.bridgeMax, want, line);
     assert.equal(storage.map.get('dmxBridgeMax') ?? null, want === null ? null : String(want), line + ': stored');
     assert.deepEqual(logOf(c), want === null ? [] : [['sys', `Bridge transmits channels 1–${want}.`]], line);
@@ -131,10 +131,10 @@ test('a ceiling below the patch names the fixtures past it and turns the summary
   ];
   for (const [max, want, warn] of cases) {
     const { c, view } = makeRig({ stored });
-    c._noteBridge(`ID Ravelle-DMX-bridge frame=64 max=${max}`);
+    c.link._noteBridge(`ID Ravelle-DMX-bridge frame=64 max=${max}`);
     assert.deepEqual(logOf(c), [want], String(max));
     assert.equal(view.last('renderSummary')[0].warn, warn, max + ': summary');
-    c._noteBridge(`ID Ravelle-DMX-bridge frame=64 max=${max}`);
+    c.link._noteBridge(`ID Ravelle-DMX-bridge frame=64 max=${max}`);
     assert.equal(c.logs.length, 1, max + ': the same ceiling again logs nothing');
     assert.equal(view.argsOf('renderSummary').length, 1, max + ': and redraws nothing');
   }
@@ -142,7 +142,7 @@ test('a ceiling below the patch names the fixtures past it and turns the summary
 
 test('a remembered ceiling counts as known', () => {
   const { c } = makeRig({ stored: { dmxBridgeMax: '512' } });
-  c._noteBridge('ID Ravelle-DMX-bridge frame=64 max=512');
+  c.link._noteBridge('ID Ravelle-DMX-bridge frame=64 max=512');
   assert.deepEqual(c.logs, []);
 });
 
@@ -153,10 +153,10 @@ test('a ready line, in any case and anywhere in the line, sends the whole look a
       connected: true, stored: { dmxFixtureCount: '2', dmxFixtureModes: ['small-9', 'small-11'] },
     });
     const port = new FakeWriter({ clock });
-    c._attachWriter(port);
+    c.link.out.attach(port);
     c._pushAll();
     c._setAttr(0, 'pan', 3);
-    c._armBootTimer();
+    c.link._armBootTimer();
     await settle();
     const before = port.lines.length;
     reader.push(line + '\r\n');
@@ -175,11 +175,11 @@ test('a ready line, in any case and anywhere in the line, sends the whole look a
 test('with no ready line the look goes out again BRIDGE_BOOT_MS after the fallback is armed', async () => {
   const { c, clock } = makeRig({ connected: true });
   const port = new FakeWriter({ clock });
-  c._attachWriter(port);
+  c.link.out.attach(port);
   c._pushAll();
-  c._armBootTimer();
+  c.link._armBootTimer();
   clock.advance(1000);
-  c._armBootTimer(); // re-armed: counts from now
+  c.link._armBootTimer(); // re-armed: counts from now
   clock.advance(BRIDGE_BOOT_MS - 1);
   await settle();
   assert.equal(port.lines.length, 4);
@@ -193,8 +193,8 @@ test('with no ready line the look goes out again BRIDGE_BOOT_MS after the fallba
 
 test('a ready line while no port is open cancels the fallback and sends nothing', () => {
   const { c, clock, sent } = makeRig();
-  c._armBootTimer();
-  c._noteBridge('bridge ready');
+  c.link._armBootTimer();
+  c.link._noteBridge('bridge ready');
   c.state.connected = true; // had the fallback survived, it would now send
   clock.advance(BRIDGE_BOOT_MS);
   assert.deepEqual(sent, []);

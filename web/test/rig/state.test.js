@@ -23,22 +23,22 @@ test('nothing is pushed while no port is open', () => {
   c._setAttr(0, 'pan', 3);
   c._sendFrameLen();
   assert.deepEqual(sent, []);
-  assert.deepEqual(c._txCache, []);
+  assert.deepEqual(c.link._txCache, []);
 });
 
 test('_pushAll resends everything once TX_REFRESH_MS has passed', () => {
   const { c, sent, clock } = rigOf(['small-9', 'geyser-p7']);
   c._pushAll();
   assert.equal(sent.length, 2);
-  c._onWire[5] = 200;
+  c.link.out._onWire[5] = 200;
   clock.advance(1000);
   c._pushAll();
   assert.equal(sent.length, 2, 'within 2 s the cache holds');
-  assert.equal(c._onWire[5], 200);
+  assert.equal(c.link.out._onWire[5], 200);
   clock.advance(1001);
   c._pushAll();
   assert.equal(sent.length, 4, 'after 2 s every fixture again, unchanged or not');
-  assert.deepEqual(c._onWire, [], 'the wire record is forgotten with the cache');
+  assert.deepEqual(c.link.out._onWire, [], 'the wire record is forgotten with the cache');
 });
 
 test('a line that is not a bulk line forgets the per-fixture cache', () => {
@@ -47,7 +47,7 @@ test('a line that is not a bulk line forgets the per-fixture cache', () => {
   c._send('X');
   c._pushFixture(0);
   assert.deepEqual(sent, ['B1:128,128,0,0,255,255,0,0,0', 'X', 'B1:128,128,0,0,255,255,0,0,0']);
-  assert.equal(c._txCount, 3);
+  assert.equal(c.link._txCount, 3);
   assert.deepEqual(c.logs.map((e) => [e.direction, e.text]).at(-2), ['tx', '→ X']);
 });
 

@@ -232,7 +232,7 @@ test('a problem holds the forward button with its message, and Finish applies no
   late.w.open('fresh');
   answer(late.w, { 'lcb14-60': 5 });
   assert.deepEqual(shown(late.view).msg, { text: '', kind: '' }, 'ends at 300 of 512');
-  late.c._noteBridge('ID Ravelle-DMX-bridge frame=512 max=256');
+  late.c.link._noteBridge('ID Ravelle-DMX-bridge frame=512 max=256');
   assert.equal(shown(late.view).msg.kind, 'error');
   assert.match(shown(late.view).msg.text, /^Doesn’t fit: this ends at channel 300, but the bridge only transmits 1–256\./);
 

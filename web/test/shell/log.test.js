@@ -18,11 +18,11 @@ test('a reply counts and refreshes the link line; other entries do not', () => {
   const { c, view } = makeRig();
   c._addLog('err', '! write failed: gone');
   c._addLog('sys', 'note');
-  assert.equal(c._rxCount, 0);
+  assert.equal(c.link._rxCount, 0);
   assert.equal(view.argsOf('renderLink').length, 0);
   c._addLog('rx', '← ok');
   c._addLog('rx', '← ok');
-  assert.equal(c._rxCount, 2);
+  assert.equal(c.link._rxCount, 2);
   assert.deepEqual(view.last('renderLink'), [{ status: 'idle', connected: false, sent: 0, replies: 2 }]);
 });
 
@@ -30,7 +30,7 @@ test('with no port open a line is counted, logged and goes nowhere', () => {
   const { c, view } = makeRig();
   c._send('?');
   c._send('B1:0,0');
-  assert.equal(c._txCount, 2);
+  assert.equal(c.link._txCount, 2);
   assert.deepEqual(c.logs.map((e) => [e.direction, e.text]), [['tx', '→ ?'], ['tx', '→ B1:0,0']]);
   assert.deepEqual(view.last('renderLink'), [{ status: 'idle', connected: false, sent: 2, replies: 0 }]);
 });

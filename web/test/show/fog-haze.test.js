@@ -62,9 +62,9 @@ test('every other way the fog hold ends: Release all, a disconnect; and a rig wi
   // A disconnect ends the hold with fog 0 on the bridge before the port closes, and no fog left to push later.
   const { c } = rigOf(['geyser-p7'], { connected: true });
   const order = [];
-  c._send = (line) => order.push(line);
-  c._drainOutput = async () => order.push('drained');
-  c._releasePort = async () => null;
+  c.link.send = (line) => order.push(line);
+  c.link._drainOutput = async () => order.push('drained');
+  c.link._releasePort = async () => null;
   c.fogAll(true);
   await c.onToggleConnect();
   assert.equal(c.state.fixtures[0].fog, 0);

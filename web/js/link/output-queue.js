@@ -1,58 +1,65 @@
-// The way out to the bridge. Every line leaves through `_send`. With no port
-// open a line is only counted and logged. The desktop host batches and paces
-// lines itself, so its writer gets each line as it comes. A browser writer
-// gets the page's own queue: one write in flight, while it is in flight only
-// the newest bulk line per start address waits, everything waiting goes out
-// as one write, and each bulk line is cut to the stretch of channels that
-// differs from what this page last put on the wire (`_onWire`).
+// The way out to the port. With no writer a line goes nowhere. The desktop
+// host batches and paces lines itself, so its writer gets each line as it
+// comes. A browser writer gets this page's own queue: one write in flight,
+// while it is in flight only the newest bulk line per start address waits,
+// everything waiting goes out as one write, and each bulk line is cut to the
+// stretch of channels that differs from what this page last put on the wire
+// (`_onWire`).
 
+import { bulkLine, isBarrier, plainValue, readBulkLine } from './bridge-lines.js';
 import { portWriter } from './port-writer.js';
 
-// "B", the start address, ":" and the values: a line that may be merged and reduced.
-const BULK = /^B(\d+):(.*)$/;
+/**
+ * @typedef {object} OutputQueueDeps
+ * @property {(line: string) => void} noteSent counts and logs one line as handed on
+ * @property {() => void} refresh redraws the link line after lines went out
+ * @property {(err: unknown) => void} writeFailed reports a write that failed
+ */
 
-/** A line that can change any channel: nothing merges across it. */
-const isBarrier = (cmd) => cmd[0] !== 'B';
+export class OutputQueue {
+  /** @param {OutputQueueDeps} deps */
+  constructor({ noteSent, refresh, writeFailed }) {
+    this._noteSent = noteSent;
+    this._refresh = refresh;
+    this._reportFailure = writeFailed;
+    /** @type {ReturnType<typeof portWriter>|null} the open port's writer; `native` in the desktop app */
+    this._writer = null;
+    /** @type {{cmd: string}[]} lines waiting for the port, in order */
+    this._outQ = [];
+    /** @type {Map<string, {cmd: string}>} the waiting bulk line per start address since the last barrier */
+    this._outIdx = new Map();
+    this._pumping = false;
+    /** @type {number[]} the value last put on the wire per DMX channel; a hole is not known */
+    this._onWire = [];
+  }
 
-/** The start-address text a bulk line is queued under, or null. */
-function bulkKey(cmd) {
-  const m = BULK.exec(cmd);
-  return m ? m[1] : null;
-}
+  /** Whether a port's writer is attached. */
+  get attached() {
+    return this._writer !== null;
+  }
 
-/** A value as the bridge reads it when it is a plain 0-255 number, else undefined. */
-function plainValue(text) {
-  if (!/^\d{1,3}$/.test(text)) return undefined;
-  const v = Number(text);
-  return v <= 255 ? v : undefined;
-}
+  /** Whether lines still wait for, or are being written to, the port. */
+  get busy() {
+    return this._outQ.length > 0 || this._pumping;
+  }
 
-function errorText(err) {
-  if (err && typeof err.message === 'string' && err.message !== '') return err.message;
-  return String(err);
-}
-
-export const outputMethods = {
-  /** Hands one line towards the bridge; returns once it is handed on (never waits for the wire). */
-  _send(cmd) {
-    // Blackout, diagnostics and the channel walk write channels behind the
-    // fixtures' backs; forgetting is cheaper than modelling what each did.
-    if (cmd[0] !== 'B') this._txCache = [];
+  /** Hands one line on; returns at once (never waits for the wire). */
+  send(cmd) {
     const writer = this._writer;
     if (!writer) {
       this._noteSent(cmd);
-      this._updateLink();
+      this._refresh();
       return;
     }
     if (writer.native) {
       this._noteSent(cmd);
-      this._updateLink();
+      this._refresh();
       writer.write(cmd + '\n').catch((err) => {
         if (this._writer === writer) this._writeFailed(err);
       });
       return;
     }
-    const key = bulkKey(cmd);
+    const key = readBulkLine(cmd)?.key ?? null;
     const waiting = key === null ? undefined : this._outIdx.get(key);
     if (waiting) {
       waiting.cmd = cmd; // the newest line wins and keeps the older one's place
@@ -63,7 +70,7 @@ export const outputMethods = {
       else this._outIdx.set(key, entry);
     }
     this._pump();
-  },
+  }
 
   /**
    * The browser write loop: at most one write in flight; each round takes
@@ -91,7 +98,7 @@ export const outputMethods = {
         }
         if (lines.length === 0) continue;
         for (const line of lines) this._noteSent(line);
-        this._updateLink();
+        this._refresh();
         try {
           await writer.write(lines.join('\n') + '\n');
         } catch (err) {
@@ -103,17 +110,16 @@ export const outputMethods = {
     } finally {
       if (this._writer === writer) this._pumping = false;
     }
-  },
+  }
 
   /**
    * A bulk line cut to the stretch that differs from `_onWire` (recorded there
    * as sent), null when nothing differs, or any other line unchanged.
    */
   _onlyChanged(cmd) {
-    const m = BULK.exec(cmd);
-    if (!m) return cmd;
-    const start = Number(m[1]);
-    const values = m[2].split(',');
+    const bulk = readBulkLine(cmd);
+    if (!bulk) return cmd;
+    const { start, values } = bulk;
     const known = values.map(plainValue);
     if (known.includes(undefined)) {
       // Typed by hand with a value the bridge may read its own way (empty,
@@ -132,42 +138,42 @@ export const outputMethods = {
     }
     if (first < 0) return null;
     for (let k = first; k <= last; k++) this._onWire[start + k] = known[k];
-    return 'B' + (start + first) + ':' + values.slice(first, last + 1).join(',');
-  },
+    return bulkLine(start + first, values.slice(first, last + 1));
+  }
 
   /** Takes a stream writer (`port.writable.getWriter()`) as the way out; the queue starts empty. */
-  _attachWriter(streamWriter) {
-    this._resetOutput();
+  attach(streamWriter) {
+    this.reset();
     // A loop still waiting on an earlier writer's write ends by itself when it wakes.
     this._pumping = false;
     this._writer = portWriter(streamWriter);
-  },
+  }
 
   /**
    * Drops the writer and gives its lock back (before the port is closed);
    * whatever waits is discarded. A write still in flight settles on its own.
    */
-  _detachWriter() {
+  detach() {
     const writer = this._writer;
     this._writer = null;
-    this._resetOutput();
+    this.reset();
     writer?.release();
-  },
+  }
 
   /** Empties the queue, its index and the record of what is on the wire. */
-  _resetOutput() {
+  reset() {
     this._outQ = [];
     this._outIdx = new Map();
     this._onWire = [];
-  },
+  }
 
-  _noteSent(line) {
-    this._txCount++;
-    this._addLog('tx', '→ ' + line);
-  },
+  /** Nothing is known any more about what the bridge holds. */
+  forgetWire() {
+    this._onWire = [];
+  }
 
   _writeFailed(err) {
     this._onWire = [];
-    this._addLog('err', '! write failed: ' + errorText(err));
-  },
-};
+    this._reportFailure(err);
+  }
+}
