@@ -36,10 +36,8 @@ import { setupMethods } from './setup/controller-setup.js';
 import { sheetMethods } from './setup/controller-sheet.js';
 import { recordMethods } from './program/controller-record.js';
 import { editorMethods } from './program/controller-editor.js';
-import { stageMethods } from './stage/stage-area.js';
-import { pickMethods } from './stage/stage-pick.js';
-import { vis3dMethods } from './stage/stage-3d.js';
-import { popoutMethods } from './stage/stage-popout.js';
+import { StageArea } from './stage/stage-area.js';
+import { stageDelegates } from './stage/stage-delegates.js';
 
 /**
  * A stored start address, read by the same rule as one typed in: rounded and
@@ -151,7 +149,30 @@ export class MovingHeadController {
     });
     this._loadNames();
     this._loadRoom();
-    this._loadCamera();
+    // The stage (the visualiser): its camera, drawing, picking, pop-out and 3D render.
+    this.stage = new StageArea({
+      time: this.time,
+      view: this.view,
+      room: () => this._vis3d,
+      fixtures: () => this.state.fixtures,
+      master: () => this.state.master,
+      visOf: (i) => this.visOf(i),
+      placeOf: (i) => this._placeOf(i),
+      kindOf: (f) => this.kindOf(f),
+      orientOf: (f) => this.orientOf(f),
+      selected: () => this.selected,
+      toggleSelect: (i) => this.toggleSelect(i),
+      placeByHand: (i, at) => this.placeByHand(i, at),
+      snapFloor: (i, x, z, free) => this._snapFloor(i, x, z, free),
+      aimAt: (i, target) => this.aimAt(i, target),
+      nameOf: (i) => this.nameOf(i),
+      pickable: () => this.uiMode !== 'show',
+      blinding: () => this.blinding,
+      haze: () => this.roomHaze,
+      stepSmoke: (dt) => this._stepSmoke(dt),
+      log: (direction, text) => this._addLog(direction, text),
+      keys: this,
+    });
 
 
     this.selected = new Set();
@@ -319,8 +340,7 @@ for (const area of [
   patchMethods, stateMethods, lookMethods, roomMethods, aimMethods, logMethods,
   shellMethods, namesMethods, libraryMethods, liveEffectMethods,
   machineMethods, desktopMethods, configMethods, saveMethods, settingsMethods, scenesTabMethods, keyMethods,
-  programmerMethods, matchMethods, setupMethods, sheetMethods, recordMethods, editorMethods, stageMethods,
-  pickMethods, vis3dMethods, popoutMethods,
+  programmerMethods, matchMethods, setupMethods, sheetMethods, recordMethods, editorMethods, stageDelegates,
 ]) {
   Object.defineProperties(MovingHeadController.prototype, Object.getOwnPropertyDescriptors(area));
 }

@@ -1,8 +1,8 @@
-// The controller's side of the stage's 3D render: starting it once in the
-// visualiser's panel, telling the operator when it cannot run, and the two
-// calls the stage's animation loop makes — whether the render runs (the flat
-// drawing then hides its shell, beams, bodies, smoke and veil) and one frame.
-// The render only reads the controller; nothing here changes the rig.
+// The stage's handle on its 3D render: starting it once in the visualiser's
+// panel, telling the operator when it cannot run, and the two calls the
+// stage's animation loop makes — whether the render runs (the flat drawing
+// then hides its shell, beams, bodies, smoke and veil) and one frame. The
+// render only reads the rig and the stage; nothing here changes the rig.
 
 /** The Console lines when the render cannot start; the flat stage view carries on. */
 export const VIS3D_NO_MODULE = (reason) =>
@@ -14,73 +14,106 @@ export const VIS3D_SOFTWARE = (renderer) => `3D view off — this computer draws
   + 'too slow to run beside the show. The flat stage view carries on.';
 export const VIS3D_FAILED = (reason) => `3D view stopped — ${reason}. The flat stage view carries on.`;
 
-export const vis3dMethods = {
+/**
+ * @typedef {object} Stage3DDeps
+ * @property {import('./stage-area.js').StageArea} stage the stage the render draws (handed to the view)
+ * @property {import('../views/view.js').NullView} view its 3D render hooks
+ * @property {(direction: string, text: string) => void} log
+ */
+
+export class Stage3D {
+  /** @param {Stage3DDeps} deps */
+  constructor({ stage, view, log }) {
+    this.stage = stage;
+    this.view = view;
+    this.log = log;
+    /** The render (Vis3D) while it runs, else null. */
+    this.render = null;
+    /** @type {Promise<boolean>|null} */
+    this.starting = null;
+  }
+
   /**
    * Starts the render in the visualiser's panel, once. Resolves to whether
    * it runs.
    * @returns {Promise<boolean>}
    */
-  _startVis3d() {
-    this._vis3dStart ??= this._makeVis3d({});
-    return this._vis3dStart;
-  },
+  start() {
+    this.starting ??= this._make({});
+    return this.starting;
+  }
 
   /**
    * Starts the render even where WebGL draws in software, where it is not
    * started by itself: for measuring it there, and for looking at it.
    * @returns {Promise<boolean>}
    */
-  startVis3dInSoftware() {
-    if (this.vis3d) return Promise.resolve(true);
-    this._vis3dStart = this._makeVis3d({ software: true });
-    return this._vis3dStart;
-  },
+  startInSoftware() {
+    if (this.render) return Promise.resolve(true);
+    this.starting = this._make({ software: true });
+    return this.starting;
+  }
 
-  _makeVis3d(options) {
+  _make(options) {
     return Promise.resolve()
-      .then(() => this.view.startVis3d(this, options))
+      .then(() => this.view.startVis3d(this.stage, options))
       .then((made) => {
         if (made?.render) {
-          this.vis3d = made.render;
-          this.view.runVisFrames(this);
+          this.render = made.render;
+          this.view.runVisFrames(this.stage);
           return true;
         }
-        if (made?.error === 'gpu') this._addLog('sys', VIS3D_NO_GPU);
-        else if (made?.error === 'software') this._addLog('sys', VIS3D_SOFTWARE(made.renderer));
-        else if (made?.error) this._addLog('sys', VIS3D_NO_MODULE(made.error));
+        if (made?.error === 'gpu') this.log('sys', VIS3D_NO_GPU);
+        else if (made?.error === 'software') this.log('sys', VIS3D_SOFTWARE(made.renderer));
+        else if (made?.error) this.log('sys', VIS3D_NO_MODULE(made.error));
         return false;
       })
       .catch((err) => {
-        this._addLog('sys', VIS3D_NO_MODULE(String(err?.message ?? err)));
+        this.log('sys', VIS3D_NO_MODULE(String(err?.message ?? err)));
         return false;
       });
-  },
+  }
 
   /** True while the 3D render runs under the flat drawing. */
-  get vis3dRunning() {
-    return Boolean(this.vis3d);
-  },
+  get running() {
+    return Boolean(this.render);
+  }
+
+  /** The rig changed: the render rebuilds its fixtures. */
+  invalidate() {
+    this.render?.invalidate();
+  }
+
+  /** The render draws at its next frame. */
+  touch() {
+    this.render?.touch();
+  }
+
+  /** The panel is about to move windows: the render lets its surface go. */
+  releaseSurface() {
+    this.render?.releaseSurface();
+  }
 
   /**
    * One display frame of the render: dt in seconds, dirty when the flat
    * drawing was redrawn. Returns whether it drew.
    */
-  _vis3dFrame(dt, dirty = false) {
-    if (!this.vis3d) return false;
+  frame(dt, dirty = false) {
+    if (!this.render) return false;
     try {
-      return this.vis3d.frame(dt, dirty);
+      return this.render.frame(dt, dirty);
     } catch (err) {
       // A render that fails once would fail every frame: it stops, the flat view carries on.
       console.error('3D render stopped:', err);
-      const render = this.vis3d;
-      this.vis3d = null;
+      const render = this.render;
+      this.render = null;
       try {
         render.dispose();
       } catch {
         // Its surface is gone already.
       }
-      this._addLog('sys', VIS3D_FAILED(String(err?.message ?? err)));
+      this.log('sys', VIS3D_FAILED(String(err?.message ?? err)));
       return false;
     }
-  },
-};
+  }
+}

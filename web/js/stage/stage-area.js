@@ -1,8 +1,11 @@
-// The stage view's camera and its controls (orbit, pan, zoom, walking keys,
-// Home), the projection helpers the drawing, smoke and the 3D render share,
-// and the animation step: heads swing and fixtures slide toward where they
-// are like real motors. The movement is cosmetic; DMX goes out at once.
-// The maths is stage-camera.js; picking and dragging are controller-pick.js.
+// The stage (the visualiser) as one object that owns its state: the camera
+// and its controls (orbit, pan, zoom, walking keys, Home), the projection
+// helpers the drawing, smoke and the 3D render share, and the animation step:
+// heads swing and fixtures slide toward where they are like real motors. The
+// movement is cosmetic; DMX goes out at once. It owns the pointer's presses
+// (stage-pick.js), the pop-out (stage-popout.js) and the 3D render's handle
+// (stage-3d.js). The maths is stage-camera.js. It reads the rig and changes
+// it only through the calls it is handed.
 
 import { kindOfMode } from '../rig/fixture.js';
 import { clamp } from '../core/util.js';
@@ -11,6 +14,9 @@ import {
   pivotOf, planeAt, project, projectPoly, projectSeg, roomHit, screenToRoom, wheelPixels, zoomAfter,
 } from './stage-camera.js';
 import { roomWalls } from './stage-shell.js';
+import { StagePick, uprightLift } from './stage-pick.js';
+import { StagePopout } from './stage-popout.js';
+import { Stage3D } from './stage-3d.js';
 
 /** Head movement: time constant and the fastest a motor turns, in DMX units per second. */
 export const VIS_SMOOTH_TAU = 0.085;
@@ -44,53 +50,109 @@ const CONTROL_KEYS = new Set(['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight',
 
 const sameVec = (a, b) => a.x === b.x && a.y === b.y && a.z === b.z;
 
-export const stageMethods = {
-  /** The view starts at front of house; it is never stored. */
-  _loadCamera() {
+/**
+ * What the stage is handed: time, the view's stage hooks, and the few calls
+ * it needs from the rest of the page.
+ * @typedef {object} StageDeps
+ * @property {{setInterval: Function, clearInterval: Function}} time clocks and timers
+ * @property {import('../views/view.js').NullView} view the view; the stage calls only its stage,
+ *   3D render and pop-out hooks
+ * @property {() => object} room the room's geometry as it is now (`_vis3d`)
+ * @property {() => object[]} fixtures the live fixture records
+ * @property {() => number} master the master level, 0-255
+ * @property {(i: number) => object} visOf fixture i as the stage shows it (a blind preview's copy)
+ * @property {(i: number) => {x: number, y: number, z: number}} placeOf where fixture i stands
+ * @property {(f: object) => string} kindOf
+ * @property {(f: object) => string} orientOf
+ * @property {() => Set<number>} selected the selection
+ * @property {(i: number) => void} toggleSelect
+ * @property {(i: number, at: {x: number, y: number, z: number}) => void} placeByHand places fixture i where
+ *   it was dropped
+ * @property {(i: number, x: number, z: number, free: boolean) => {x: number, z: number}} snapFloor
+ *   a floor drag point snapped into line
+ * @property {(i: number, target: {x: number, y: number, z: number}) => void} aimAt aims head i at a room point
+ * @property {(i: number) => string} nameOf
+ * @property {() => boolean} pickable whether the stage takes presses (never in Show mode)
+ * @property {() => boolean} blinding whether a blind preview is on (aiming is refused)
+ * @property {() => number} haze the room's haze, 0-1
+ * @property {(dt: number) => boolean} stepSmoke one frame of the smoke; true while it moves
+ * @property {(direction: string, text: string) => void} log a Console line
+ * @property {object} keys what the show's keys drive, wired in the pop-out window too
+ */
+
+export class StageArea {
+  /** @param {StageDeps} deps */
+  constructor({
+    time, view, room, fixtures, master, visOf, placeOf, kindOf, orientOf, selected, toggleSelect, placeByHand,
+    snapFloor, aimAt, nameOf, pickable, blinding, haze, stepSmoke, log, keys,
+  }) {
+    this.view = view;
+    this.room = room;
+    this.fixtures = fixtures;
+    this.master = master;
+    this.visOf = visOf;
+    this.placeOf = placeOf;
+    this.orientOf = orientOf;
+    this.selected = selected;
+    this.roomHaze = haze;
+    this.stepSmoke = stepSmoke;
+    this.log = log;
+    /** The view: it starts at front of house and is never stored. */
     this.visView = defaultView();
     /** Per fixture: the drawn {x, pan, tilt}. */
-    this._visAnim = [];
-    /** The fixture being dragged: {i, x, y, z, lineX?, lineZ?}, or null. */
-    this._drag = null;
-    /** The head being aimed by its pool's ring, or null. */
-    this._aiming = null;
-    this._flyKeys = new Map();
-    this._stageHover = false;
-    this._orbitMoved = false;
-    this._updateCam();
-  },
+    this.anim = [];
+    this.flyKeys = new Map();
+    this.hover = false;
+    this.orbitMoved = false;
+    this.pick = new StagePick({
+      stage: this, fixtures, kindOf, pickable, blinding, aimAt, nameOf, toggleSelect, placeByHand, snapFloor, log,
+    });
+    this.render3d = new Stage3D({ stage: this, view, log });
+    this.popout = new StagePopout({ stage: this, view, time, log, keys });
+    this.updateCam();
+  }
+
+  /** The fixture being dragged: {i, x, y, z, lineX?, lineZ?}, or null. */
+  get drag() {
+    return this.pick.drag;
+  }
+
+  /** The head being aimed by its pool's ring, or null. */
+  get aiming() {
+    return this.pick.aiming;
+  }
 
   /** The camera, recomputed only when the view or the room changes. */
-  _updateCam() {
-    this._cam = cameraOf(this._vis3d, this.visView);
-  },
+  updateCam() {
+    this.cam = cameraOf(this.room(), this.visView);
+  }
 
-  _visPivot() {
-    return pivotOf(this._vis3d, this.visView.pan);
-  },
+  pivot() {
+    return pivotOf(this.room(), this.visView.pan);
+  }
 
   /** After any view change: camera, stage shell, fixtures. */
-  _redrawView() {
-    this._updateCam();
-    this._drawStage();
-    this._renderVisAll();
-  },
+  redrawView() {
+    this.updateCam();
+    this.drawShell();
+    this.renderAll();
+  }
 
   orbitView(dYaw, dPitch) {
     const next = orbitAfter(this.visView, dYaw, dPitch);
     if (next.yaw === this.visView.yaw && next.pitch === this.visView.pitch) return;
     this.visView = { ...this.visView, ...next };
-    this._orbitMoved = true;
-    this._redrawView();
-  },
+    this.orbitMoved = true;
+    this.redrawView();
+  }
 
   /** The end of a right-button orbit: logs the view it left, if it moved. */
   endOrbit() {
-    if (!this._orbitMoved) return;
-    this._orbitMoved = false;
+    if (!this.orbitMoved) return;
+    this.orbitMoved = false;
     const { yaw, pitch } = this.visView;
-    this._addLog('sys', `View: yaw ${Math.round(yaw * DEG)}° · pitch ${Math.round(pitch * DEG)}°`);
-  },
+    this.log('sys', `View: yaw ${Math.round(yaw * DEG)}° · pitch ${Math.round(pitch * DEG)}°`);
+  }
 
   /**
    * The wheel: delta in pixels (or lines and pages, by deltaMode); down zooms
@@ -100,99 +162,108 @@ export const stageMethods = {
     const zoom = zoomAfter(this.visView.zoom, wheelPixels(delta, deltaMode));
     if (zoom === this.visView.zoom) return false;
     this.visView = { ...this.visView, zoom };
-    this._redrawView();
+    this.redrawView();
     return true;
-  },
+  }
 
   /** Moves the pivot by metres on each axis, held inside the room; pushing on a wall banks nothing. */
   panView(dx, dy, dz) {
-    const lim = panLimits(this._vis3d);
+    const lim = panLimits(this.room());
     const cur = this.visView.pan;
     const hold = (v, [lo, hi]) => (v < lo ? lo : v > hi ? hi : v);
     const pan = { x: hold(cur.x + dx, lim.x), y: hold(cur.y + dy, lim.y), z: hold(cur.z + dz, lim.z) };
     if (sameVec(pan, cur)) return false;
     this.visView = { ...this.visView, pan };
-    this._redrawView();
+    this.redrawView();
     return true;
-  },
+  }
 
   /**
    * A middle-button (or Ctrl + right) drag of (dx, dy) screen pixels, with
    * the drawing shown at k pixels per unit: the pivot moves like a map.
    */
   panByPixels(dx, dy, k) {
-    const cam = this._cam;
+    const cam = this.cam;
     const m = cam.dist / (cam.fs * k);
     this.panView(
       (dy * cam.up.x - dx * cam.right.x) * m,
       (dy * cam.up.y - dx * cam.right.y) * m,
       (dy * cam.up.z - dx * cam.right.z) * m,
     );
-  },
+  }
 
   resetView() {
     this.visView = defaultView();
-    this._redrawView();
-    this._addLog('sys', 'View reset to front of house.');
-  },
+    this.redrawView();
+    this.log('sys', 'View reset to front of house.');
+  }
 
   // ---- projection, for the drawing, the smoke and the 3D render ----
 
-  _p3(p) {
-    return project(this._cam, p);
-  },
+  p3(p) {
+    return project(this.cam, p);
+  }
 
-  _depth(p) {
-    return depthOf(this._cam, p);
-  },
+  depth(p) {
+    return depthOf(this.cam, p);
+  }
 
-  _projectSeg(a, b) {
-    return projectSeg(this._cam, a, b);
-  },
+  projectSeg(a, b) {
+    return projectSeg(this.cam, a, b);
+  }
 
-  _projectPoly(pts) {
-    return projectPoly(this._cam, pts);
-  },
+  projectPoly(pts) {
+    return projectPoly(this.cam, pts);
+  }
 
-  _hull(points) {
+  hull(points) {
     return hull(points);
-  },
+  }
 
   /** The room's four walls: name, outward normal, corners, centre (the 3D render hangs its drapes by them). */
-  _roomWalls() {
-    return roomWalls(this._vis3d);
-  },
+  roomWalls() {
+    return roomWalls(this.room());
+  }
 
-  _roomHit(origin, dir) {
-    return roomHit(this._vis3d, origin, dir);
-  },
+  roomHit(origin, dir) {
+    return roomHit(this.room(), origin, dir);
+  }
 
-  _beamRim(origin, d, half = this._vis3d.beamHalf) {
-    return beamRim(this._cam, this._vis3d, origin, d, half);
-  },
+  beamRim(origin, d, half = this.room().beamHalf) {
+    return beamRim(this.cam, this.room(), origin, d, half);
+  }
 
-  _screenToRoom(sx, sy) {
-    return screenToRoom(this._cam, this._vis3d, sx, sy);
-  },
+  screenToRoom(sx, sy) {
+    return screenToRoom(this.cam, this.room(), sx, sy);
+  }
 
-  _lineXAt(sx, y, z, half) {
-    return lineXAt(this._cam, sx, y, z, half);
-  },
+  lineXAt(sx, y, z, half) {
+    return lineXAt(this.cam, sx, y, z, half);
+  }
 
-  _lineYAt(sy, x, z) {
-    return lineYAt(this._cam, sy, x, z, this._vis3d.trussY);
-  },
+  lineYAt(sy, x, z) {
+    return lineYAt(this.cam, sy, x, z, this.room().trussY);
+  }
 
-  _planeAt(sx, sy, y) {
-    return planeAt(this._cam, sx, sy, y);
-  },
+  planeAt(sx, sy, y) {
+    return planeAt(this.cam, sx, sy, y);
+  }
+
+  /**
+   * How far an upright bar is drawn off its place, centred on its leg or
+   * post: up standing on the floor, down hanging from its top bracket; 0 for
+   * anything else.
+   */
+  uprightLift(f) {
+    return uprightLift(f, this.orientOf(f));
+  }
 
   // ---- walking keys ----
 
   /** The pointer came onto the stage or left it: walking keys are taken only over it. */
   setStageHover(on) {
-    this._stageHover = Boolean(on);
-  },
+    this.hover = Boolean(on);
+  }
 
   /**
    * A key-down the show's keys did not take. Taken (true: its default is
@@ -214,71 +285,77 @@ export const stageMethods = {
     }
     const move = FLY_KEYS[press.code];
     if (!move) return false;
-    if (press.repeat) return this._flyKeys.has(press.code);
-    if (typing || dialogOpen || !this._stageHover) return false;
+    if (press.repeat) return this.flyKeys.has(press.code);
+    if (typing || dialogOpen || !this.hover) return false;
     if (focusTakesArrows && CONTROL_KEYS.has(press.code)) return false;
     if (move === 'home') {
       this.resetView();
       return true;
     }
-    this._flyKeys.set(press.code, move);
-    this._visKick();
+    this.flyKeys.set(press.code, move);
+    this.kick();
     return true;
-  },
+  }
 
   /** A key-up always ends its key; true when it was a walking key this handler took. */
   flyKeyUp(press) {
-    return this._flyKeys.delete(press?.code);
-  },
+    return this.flyKeys.delete(press?.code);
+  }
 
   releaseFlyKeys() {
-    this._flyKeys.clear();
-  },
+    this.flyKeys.clear();
+  }
+
+  /** The stage left from under the pointer without a leave event: keys held over it are let go. */
+  leftHover() {
+    this.hover = false;
+    this.releaseFlyKeys();
+  }
 
   /** One frame of walking; true while any walking key is held. */
-  _flyFrame(dt) {
-    if (this._flyKeys.size === 0) return false;
+  flyFrame(dt) {
+    if (this.flyKeys.size === 0) return false;
     const held = { forward: 0, right: 0, up: 0 };
-    for (const move of this._flyKeys.values()) {
+    for (const move of this.flyKeys.values()) {
       for (const k of Object.keys(move)) held[k] += move[k];
     }
-    const step = flyStep(this.visView, this._cam.dist, held, Math.min(FLY_FRAME_MAX_S, Math.max(0, dt)));
+    const step = flyStep(this.visView, this.cam.dist, held, Math.min(FLY_FRAME_MAX_S, Math.max(0, dt)));
     if (step) this.panView(step.x, step.y, step.z);
     return true;
-  },
+  }
 
   // ---- the animation ----
 
   /** Asks the view for a display frame (the loop sleeps while nothing moves). */
-  _visKick() {
+  kick() {
     this.view.renderStage();
-  },
+  }
 
   /** Where fixture i is drawn: its animated x, the drag's place while dragged. */
-  _visPlace(i) {
-    const place = this._placeOf(i);
-    const x = this._visAnim[i]?.x ?? place.x;
-    const drag = this._drag;
+  visPlace(i) {
+    const place = this.placeOf(i);
+    const x = this.anim[i]?.x ?? place.x;
+    const drag = this.drag;
     if (drag && drag.i === i) return { x, y: drag.y, z: drag.z };
     return { x, y: place.y, z: place.z };
-  },
+  }
 
   /**
    * The drawn pan, tilt and x start where the fixtures are — x from the
    * previous build where there was one, so a dropped fixture slides home.
    */
-  _seedVisAnim() {
-    const before = this._visAnim ?? [];
-    this._visAnim = this.state.fixtures.map((_, i) => {
+  seedAnim() {
+    const before = this.anim ?? [];
+    this.anim = this.fixtures().map((_, i) => {
       const f = this.visOf(i);
-      return { x: before[i]?.x ?? this._placeOf(i).x, pan: f.pan, tilt: f.tilt };
+      return { x: before[i]?.x ?? this.placeOf(i).x, pan: f.pan, tilt: f.tilt };
     });
-  },
+  }
 
   /** lit 0-1 of a fixture as drawn: its dimmer under the master, to a whole DMX step. */
-  _visLit(f) {
-    return clamp((Number(f.dimmer) || 0) * this.state.master / 255) / 255;
-  },
+  lit(f) {
+    return clamp((Number(f.dimmer) || 0) * this.master() / 255) / 255;
+  }
 
   /**
    * One display frame of dt seconds: smoke, walking, every fixture's drawn
@@ -286,21 +363,21 @@ export const stageMethods = {
    * anything moved or a redraw was asked for, and the realistic render is
    * handed the frame. Returns whether the loop should keep running.
    */
-  _visFrame(dt, requested = false) {
+  frame(dt, requested = false) {
     const step = Math.min(FRAME_MAX_S, Math.max(0, dt));
-    let busy = this._flyFrame(dt);
-    let moved = this._stepSmoke(step);
+    let busy = this.flyFrame(dt);
+    let moved = this.stepSmoke(step);
     busy ||= moved;
     const slide = 1 - Math.exp(-step / VIS_SLIDE_TAU);
     const turn = 1 - Math.exp(-step / VIS_SMOOTH_TAU);
     const maxTurn = VIS_MAX_RATE * step;
-    const fixtures = this.state.fixtures;
+    const fixtures = this.fixtures();
     for (let i = 0; i < fixtures.length; i++) {
-      const a = this._visAnim[i];
+      const a = this.anim[i];
       if (!a) continue;
       const f = this.visOf(i);
-      const drag = this._drag;
-      const target = drag && drag.i === i ? drag.x : this._placeOf(i).x;
+      const drag = this.drag;
+      const target = drag && drag.i === i ? drag.x : this.placeOf(i).x;
       if (a.x !== target) {
         const gap = target - a.x;
         a.x = Math.abs(gap) <= SLIDE_LAND_M ? target : a.x + gap * slide;
@@ -310,7 +387,7 @@ export const stageMethods = {
         const want = Number(f[key]) || 0;
         if (a[key] === want) continue;
         const gap = want - a[key];
-        if (this._aiming === i || Math.abs(gap) <= TURN_LAND) a[key] = want;
+        if (this.aiming === i || Math.abs(gap) <= TURN_LAND) a[key] = want;
         else a[key] += Math.max(-maxTurn, Math.min(maxTurn, gap * turn));
         moved = true;
       }
@@ -318,20 +395,20 @@ export const stageMethods = {
       // Bubbles rise and a strobing beam flickers on their own.
       if ((kind === 'hazer' && Number(f.bubble) > 0)
         || (kind === 'head' && f.strobe >= STROBE_FLICKER_LO && f.strobe <= STROBE_FLICKER_HI
-          && this._visLit(f) > LIT_FROM)) {
+          && this.lit(f) > LIT_FROM)) {
         moved = true;
       }
     }
     const drew = moved || requested;
-    if (drew) this._renderVisAll();
-    this._vis3dFrame(step, drew);
-    return busy || moved || Boolean(this.vis3dRunning);
-  },
+    if (drew) this.renderAll();
+    this.render3d.frame(step, drew);
+    return busy || moved || this.render3d.running;
+  }
 
   /** The room's haze as the drawing uses it, 0-1. */
-  get _visHaze() {
-    return this.roomHaze ?? 0;
-  },
+  get haze() {
+    return this.roomHaze() ?? 0;
+  }
 
   // ---- building and drawing ----
 
@@ -340,23 +417,23 @@ export const stageMethods = {
    * fixture's elements; the realistic render, when it runs, is told the rig
    * changed.
    */
-  _buildVis() {
-    this._seedVisAnim();
-    this.vis3d?.invalidate();
-    this.view.buildStage(this.state.fixtures.length);
-    this._drawStage();
-    this._renderVisAll();
-    this.view.renderSelection(this.selected);
-  },
+  build() {
+    this.seedAnim();
+    this.render3d.invalidate();
+    this.view.buildStage(this.fixtures().length);
+    this.drawShell();
+    this.renderAll();
+    this.view.renderSelection(this.selected());
+  }
 
   /** Redraws the stage shell (every camera or room change). */
-  _drawStage() {
+  drawShell() {
     this.view.drawStageShell();
-    this.vis3d?.touch();
-  },
+    this.render3d.touch();
+  }
 
   /** Redraws every fixture, the drop marker and the haze veil at the next display frame. */
-  _renderVisAll() {
+  renderAll() {
     this.view.drawStageFixtures();
-  },
-};
+  }
+}

@@ -46,7 +46,7 @@ function litOf(c, f) {
 
 /** The unit direction on the drawing from a projected point toward a room point; straight down when degenerate. */
 function screenDir(c, from, to) {
-  const p = c._p3(to);
+  const p = c.stage.p3(to);
   const dx = p.x - from.x;
   const dy = p.y - from.y;
   const len = Math.hypot(dx, dy);
@@ -67,7 +67,7 @@ function frameParts(tag, at, { ringW, ringH, hitW, hitH, labelUp }) {
  * from the lens along the drawn pan and tilt into the room.
  */
 function headShape(c, i, f, W, now) {
-  const head = c._p3(W);
+  const head = c.stage.p3(W);
   const s = head.s;
   const bw = 0.52 * s;
   const bh = 0.42 * s;
@@ -93,15 +93,15 @@ function headShape(c, i, f, W, now) {
     beam: null,
   };
 
-  const anim = c._visAnim[i] ?? f;
+  const anim = c.stage.anim[i] ?? f;
   const dir = c._beamDirOf(f, anim.pan, anim.tilt);
   const origin = c._lensOf(W, F);
-  if (depthOf(c._cam, origin) < VIS_NEAR) return shape;
-  const centre = c._roomHit(origin, dir);
-  const rim = c._beamRim(origin, dir);
-  const apex = c._p3(origin);
-  const end = centre ? c._p3(centre.point) : apex;
-  let shaft = Math.min(1, (0.06 + 0.94 * lit) * (1 + c._visHaze * VIS_HAZE_BEAM_BOOST));
+  if (depthOf(c.stage.cam, origin) < VIS_NEAR) return shape;
+  const centre = c.stage.roomHit(origin, dir);
+  const rim = c.stage.beamRim(origin, dir);
+  const apex = c.stage.p3(origin);
+  const end = centre ? c.stage.p3(centre.point) : apex;
+  let shaft = Math.min(1, (0.06 + 0.94 * lit) * (1 + c.stage.haze * VIS_HAZE_BEAM_BOOST));
   const strobe = Number(f.strobe);
   if (strobe >= 10 && strobe <= 249 && lit > LIT_FROM && now % STROBE_CYCLE_MS >= STROBE_CYCLE_MS / 2) {
     shaft = Math.min(1, shaft * STROBE_BOOST);
@@ -147,14 +147,14 @@ function sectionColours(c, f, p) {
 function barShape(c, i, f, W) {
   const p = profileOf(f.mode);
   const F = c._frameOf(f);
-  const at = { ...W, y: W.y + c.uprightLift(f) };
-  const sight = sub(at, c._cam.pos);
+  const at = { ...W, y: W.y + c.stage.uprightLift(f) };
+  const sight = sub(at, c.stage.cam.pos);
   const across = absDot(F.ey, sight) < absDot(F.ez, sight) ? F.ey : F.ez;
   const half = VIS_BAR_LEN / 2;
   const a = BAR_ACROSS_M / 2;
   const corner = (u, v) => addScaled(addScaled(at, F.ex, u), across, v);
-  const slab = c._projectPoly([corner(-half, -a), corner(half, -a), corner(half, a), corner(-half, a)]);
-  const centre = c._p3(at);
+  const slab = c.stage.projectPoly([corner(-half, -a), corner(half, -a), corner(half, a), corner(-half, a)]);
+  const centre = c.stage.p3(at);
   const bh = 0.42 * centre.s;
   const level = litOf(c, f);
   const beamLevel = p.whiteIsBeam
@@ -163,8 +163,8 @@ function barShape(c, i, f, W) {
   const dots = [];
   for (let k = 0; k < VIS_DOTS; k++) {
     const spot = addScaled(at, F.ex, -half + (VIS_BAR_LEN * (k + 0.5)) / VIS_DOTS);
-    if (depthOf(c._cam, spot) < VIS_NEAR) continue;
-    const q = c._p3(spot);
+    if (depthOf(c.stage.cam, spot) < VIS_NEAR) continue;
+    const q = c.stage.p3(spot);
     const section = p.pixels
       ? c.segAt(f, Math.floor((k * p.pixels.count) / VIS_DOTS), p.pixels.count)
       : p.secondSplit ? c.segAt(f, k >= VIS_DOTS / 2 ? 1 : 0, 2) : 0;
@@ -193,7 +193,7 @@ function barShape(c, i, f, W) {
 
 /** A par: a can with its lens facing its rest direction (or a tipped floor par's aim). */
 function parShape(c, i, f, W) {
-  const centre = c._p3(W);
+  const centre = c.stage.p3(W);
   const s = centre.s;
   const bw = 0.46 * s;
   const bh = 0.42 * s;
@@ -217,7 +217,7 @@ function parShape(c, i, f, W) {
 /** A fog or haze machine: a box standing on its place (on the truss's top chord up there), a nozzle on top. */
 function machineShape(c, i, f, W, kind, now) {
   const base = f.mount === 'trussTop' ? { ...W, y: W.y + VIS_TRUSS_HALF } : W;
-  const foot = c._p3(base);
+  const foot = c.stage.p3(base);
   const s = foot.s;
   const bw = 0.62 * s;
   const bh = 0.5 * s;
@@ -230,9 +230,9 @@ function machineShape(c, i, f, W, kind, now) {
   if (kind === 'hazer' && Number(f.bubble) > 0) {
     const top = { ...base, y: base.y + 0.5 };
     for (const b of bubblesAt(now / 1000, PLUME)) {
-      const spot = { x: top.x + c._cam.right.x * b.side, y: top.y + b.up, z: top.z + c._cam.right.z * b.side };
-      if (depthOf(c._cam, spot) < VIS_NEAR) continue;
-      const q = c._p3(spot);
+      const spot = { x: top.x + c.stage.cam.right.x * b.side, y: top.y + b.up, z: top.z + c.stage.cam.right.z * b.side };
+      if (depthOf(c.stage.cam, spot) < VIS_NEAR) continue;
+      const q = c.stage.p3(spot);
       dots.push({ x: q.x, y: q.y, r: Math.max(1, BUBBLE_M * b.scale * q.s), fill: '#EAF2FA', opacity: b.opacity });
     }
   }
@@ -258,8 +258,8 @@ function machineShape(c, i, f, W, kind, now) {
 export function fixtureShape(c, i, now) {
   const f = c.visOf(i);
   if (!f) return null;
-  const W = c._visPlace(i);
-  if (depthOf(c._cam, W) < VIS_NEAR) return null;
+  const W = c.stage.visPlace(i);
+  if (depthOf(c.stage.cam, W) < VIS_NEAR) return null;
   const kind = c.kindOf(f);
   if (kind === 'head') return headShape(c, i, f, W, now);
   if (kind === 'bar') return barShape(c, i, f, W);
@@ -278,14 +278,14 @@ export function tagOf(kind, i) {
  * snapped into line, the row and column it snapped to.
  */
 export function dropMarker(c) {
-  const drag = c._drag;
+  const drag = c.stage.drag;
   if (!drag) return null;
   const geo = c._vis3d;
-  const at = { x: c._visAnim[drag.i]?.x ?? drag.x, y: drag.y, z: drag.z };
-  const post = c._projectSeg({ ...at, y: at.y + 0.45 }, { ...at, y: 0 });
+  const at = { x: c.stage.anim[drag.i]?.x ?? drag.x, y: drag.y, z: drag.z };
+  const post = c.stage.projectSeg({ ...at, y: at.y + 0.45 }, { ...at, y: 0 });
   if (!post) return null;
   const seg = (a, b) => {
-    const s = c._projectSeg(a, b);
+    const s = c.stage.projectSeg(a, b);
     return s ? `M${s[0].x.toFixed(1)} ${s[0].y.toFixed(1)}L${s[1].x.toFixed(1)} ${s[1].y.toFixed(1)}` : '';
   };
   let guides = '';
@@ -300,7 +300,7 @@ export function dropMarker(c) {
 
 /** The haze veil: the hull of the room's corners in front of the eye, or null under 0.002 haze or too few corners. */
 export function hazeVeil(c) {
-  const haze = c._visHaze;
+  const haze = c.stage.haze;
   if (!(haze > 0.002)) return null;
   const geo = c._vis3d;
   const pts = [];
@@ -308,7 +308,7 @@ export function hazeVeil(c) {
     for (const y of [0, geo.wallH]) {
       for (const z of [geo.roomZ0, geo.stageD]) {
         const p = { x, y, z };
-        if (depthOf(c._cam, p) >= VIS_NEAR) pts.push(c._p3(p));
+        if (depthOf(c.stage.cam, p) >= VIS_NEAR) pts.push(c.stage.p3(p));
       }
     }
   }

@@ -4,7 +4,8 @@
 // drag on the ring round a head's pool aims the head at the room surface
 // under the pointer. Nothing on stage is moved or picked in Show mode. The
 // view hands pointer positions in drawing units (sx, sy) and screen pixels
-// (px, py).
+// (px, py). The stage (stage-area.js) owns this and reads the drag and the
+// aim from it.
 
 import { ORIENTS, legOf } from '../rig/fixture.js';
 import { clampNum } from '../core/util.js';
@@ -16,21 +17,54 @@ export const VIS_CLICK_PX = 5;
 const UPRIGHT_LIFT_UP = 0.55;
 const UPRIGHT_LIFT_DOWN = 0.45;
 
-export const pickMethods = {
-  /**
-   * How far an upright bar is drawn off its place, centred on its leg or
-   * post: up standing on the floor, down hanging from its top bracket; 0 for
-   * anything else.
-   */
-  uprightLift(f) {
-    if (!ORIENTS[this.orientOf(f)]?.upright) return 0;
-    return f.mount === 'floor' ? UPRIGHT_LIFT_UP : -UPRIGHT_LIFT_DOWN;
-  },
+/**
+ * How far an upright bar is drawn off its place, centred on its leg or post:
+ * up standing on the floor, down hanging from its top bracket; 0 for
+ * anything else.
+ * @param {object} f the fixture's record
+ * @param {string} orient its orientation (orientOf)
+ */
+export function uprightLift(f, orient) {
+  if (!ORIENTS[orient]?.upright) return 0;
+  return f.mount === 'floor' ? UPRIGHT_LIFT_UP : -UPRIGHT_LIFT_DOWN;
+}
 
-  /** Whether the stage takes presses now: never in Show mode. */
-  get stagePickable() {
-    return this.uiMode !== 'show';
-  },
+/**
+ * @typedef {object} PickDeps
+ * @property {import('./stage-area.js').StageArea} stage the stage: drawn places, the inverse maps, frames
+ * @property {() => object[]} fixtures
+ * @property {(f: object) => string} kindOf
+ * @property {() => boolean} pickable
+ * @property {() => boolean} blinding
+ * @property {(i: number, target: object) => void} aimAt
+ * @property {(i: number) => string} nameOf
+ * @property {(i: number) => void} toggleSelect
+ * @property {(i: number, at: object) => void} placeByHand
+ * @property {(i: number, x: number, z: number, free: boolean) => {x: number, z: number}} snapFloor
+ * @property {(direction: string, text: string) => void} log
+ */
+
+export class StagePick {
+  /** @param {PickDeps} deps */
+  constructor({ stage, fixtures, kindOf, pickable, blinding, aimAt, nameOf, toggleSelect, placeByHand, snapFloor, log }) {
+    this.stage = stage;
+    this.fixtures = fixtures;
+    this.kindOf = kindOf;
+    this.pickable = pickable;
+    this.blinding = blinding;
+    this.aimAt = aimAt;
+    this.nameOf = nameOf;
+    this.toggleSelect = toggleSelect;
+    this.placeByHand = placeByHand;
+    this.snapFloor = snapFloor;
+    this.log = log;
+    /** The press under way, or null. */
+    this.current = null;
+    /** The fixture being dragged: {i, x, y, z, lineX?, lineZ?}, or null. */
+    this.drag = null;
+    /** The head being aimed by its pool's ring, or null. */
+    this.aiming = null;
+  }
 
   /**
    * A left press on a fixture's hit box, or with `grip` on a head's pool
@@ -40,22 +74,22 @@ export const pickMethods = {
    * @param {{sx:number, sy:number, px:number, py:number}} at
    * @param {{grip?: boolean}} [how]
    */
-  stagePress(i, at, { grip = false } = {}) {
-    const f = this.state.fixtures[i];
-    if (!f || !this.stagePickable || this._press) return false;
+  press(i, at, { grip = false } = {}) {
+    const f = this.fixtures()[i];
+    if (!f || !this.pickable() || this.current) return false;
     if (grip) {
-      if (this.kindOf(f) !== 'head' || this.blinding) return false;
-      this._press = { i, grip: true, aimed: false };
-      this._aiming = i;
+      if (this.kindOf(f) !== 'head' || this.blinding()) return false;
+      this.current = { i, grip: true, aimed: false };
+      this.aiming = i;
       return true;
     }
-    const place = this._visPlace(i);
-    const p = this._p3(place);
-    this._press = {
+    const place = this.stage.visPlace(i);
+    const p = this.stage.p3(place);
+    this.current = {
       i, grip: false, px: at.px, py: at.py, dragging: false, place, offset: { x: at.sx - p.x, y: at.sy - p.y },
     };
     return true;
-  },
+  }
 
   /**
    * The pointer moved while pressed. Aiming: the head points at the room
@@ -63,11 +97,11 @@ export const pickMethods = {
    * fixture follows the pointer along its line. Alt places a floor fixture
    * freely. A move whose inverse map has no answer is ignored.
    */
-  stageMove(at, { alt = false } = {}) {
-    const press = this._press;
+  move(at, { alt = false } = {}) {
+    const press = this.current;
     if (!press) return;
     if (press.grip) {
-      const target = this._screenToRoom(at.sx, at.sy);
+      const target = this.stage.screenToRoom(at.sx, at.sy);
       if (!target) return;
       press.aimed = true;
       this.aimAt(press.i, target);
@@ -79,64 +113,63 @@ export const pickMethods = {
     }
     const drag = this._dragPoint(press, at, alt);
     if (!drag) return;
-    this._drag = { i: press.i, ...drag };
-    this._visKick();
-  },
+    this.drag = { i: press.i, ...drag };
+    this.stage.kick();
+  }
 
   /** Where the pressed fixture goes for a pointer position, by its mount; null when it cannot say. */
   _dragPoint(press, at, alt) {
-    const geo = this._vis3d;
-    const f = this.state.fixtures[press.i];
+    const geo = this.stage.room();
+    const f = this.fixtures()[press.i];
     const place = press.place;
     if (legOf(f.mount)) {
-      const y = this._lineYAt(at.sy, place.x, place.z);
+      const y = this.stage.lineYAt(at.sy, place.x, place.z);
       return y === null ? null : { x: place.x, y, z: place.z };
     }
     if (f.mount === 'floor') {
-      const hit = this._planeAt(at.sx - press.offset.x, at.sy - press.offset.y, place.y);
+      const hit = this.stage.planeAt(at.sx - press.offset.x, at.sy - press.offset.y, place.y);
       if (!hit) return null;
       const x = clampNum(hit.x, -geo.stageW / 2, geo.stageW / 2);
       const z = clampNum(hit.z, geo.roomZ0, geo.stageD);
-      const snapped = this._snapFloor(press.i, x, z, alt);
+      const snapped = this.snapFloor(press.i, x, z, alt);
       return { ...snapped, y: place.y };
     }
     const raise = f.mount === 'trussTop' ? VIS_TRUSS_HALF : 0;
-    const x = this._lineXAt(at.sx, place.y + raise, place.z, geo.trussLen / 2);
+    const x = this.stage.lineXAt(at.sx, place.y + raise, place.z, geo.trussLen / 2);
     return x === null ? null : { x, y: place.y, z: place.z };
-  },
+  }
 
   /** The press ends: a click toggles the selection, a drag places the fixture, an aim is logged. */
-  stageRelease() {
-    const press = this._press;
+  release() {
+    const press = this.current;
     if (!press) return;
-    this._press = null;
+    this.current = null;
     if (press.grip) {
-      this._aiming = null;
-      const f = this.state.fixtures[press.i];
-      if (f) this._addLog('sys', `${this.nameOf(press.i)} aimed: pan ${f.pan}, tilt ${f.tilt}`);
+      this.aiming = null;
+      const f = this.fixtures()[press.i];
+      if (f) this.log('sys', `${this.nameOf(press.i)} aimed: pan ${f.pan}, tilt ${f.tilt}`);
       return;
     }
-    const drag = this._drag;
-    this._drag = null;
+    const drag = this.drag;
+    this.drag = null;
     if (!press.dragging) {
       this.toggleSelect(press.i);
       return;
     }
     if (!drag) {
-      this._visKick();
+      this.stage.kick();
       return;
     }
     const { i: _i, ...at } = drag;
     this.placeByHand(press.i, at);
-  },
+  }
 
   /** A cancelled pointer: a drag places nothing and the fixture slides back; an aim stays where it got to. */
-  stageCancel() {
-    const press = this._press;
-    if (!press) return;
-    this._press = null;
-    this._aiming = null;
-    this._drag = null;
-    this._visKick();
-  },
-};
+  cancel() {
+    if (!this.current) return;
+    this.current = null;
+    this.aiming = null;
+    this.drag = null;
+    this.stage.kick();
+  }
+}

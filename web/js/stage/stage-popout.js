@@ -19,66 +19,91 @@ export const POPOUT_BUTTON = Object.freeze({
   out: Object.freeze({ label: 'Put back', icon: 'putback', tip: 'Put the visualiser back in the main window' }),
 });
 
-export const popoutMethods = {
+/**
+ * @typedef {object} PopoutDeps
+ * @property {import('./stage-area.js').StageArea} stage the stage it moves: its hover and walking keys,
+ *   its 3D render, its drawing
+ * @property {import('../views/view.js').NullView} view the pop-out's hooks
+ * @property {{setInterval: Function, clearInterval: Function}} time
+ * @property {(direction: string, text: string) => void} log
+ * @property {object} keys what the show's keys drive, wired in the pop-out window
+ */
+
+export class StagePopout {
+  /** @param {PopoutDeps} deps */
+  constructor({ stage, view, time, log, keys }) {
+    this.stage = stage;
+    this.view = view;
+    this.time = time;
+    this.log = log;
+    this.keys = keys;
+    /** The pop-out window while the visualiser is in it, else null. */
+    this.win = null;
+    /** Where the panel lived in the main window. */
+    this.home = null;
+    this.watch = null;
+  }
+
   /** True while the visualiser is in its own window. */
-  get visOut() {
-    return Boolean(this._visWin);
-  },
+  get out() {
+    return Boolean(this.win);
+  }
 
   /** The window whose display frames drive the stage: the pop-out while it is open, else the main window. */
-  get _visFrameWin() {
-    return this._visWin ?? globalThis.window ?? null;
-  },
+  get frameWindow() {
+    return this.win ?? globalThis.window ?? null;
+  }
 
   /** The panel's button: pops out when home, puts back when out. */
-  toggleVisPopout() {
-    if (this.visOut) this.dockVis();
-    else this.popOutVis();
-  },
+  toggle() {
+    if (this.out) this.dock();
+    else this.popOut();
+  }
 
-  popOutVis() {
-    if (this._visWin) {
-      this.view.focusPopout(this._visWin);
+  popOut() {
+    if (this.win) {
+      this.view.focusPopout(this.win);
       return;
     }
     const win = this.view.openPopout();
     if (!win) {
-      this._addLog('err', POPOUT_BLOCKED);
+      this.log('err', POPOUT_BLOCKED);
       return;
     }
-    this.vis3d?.releaseSurface();
-    this._visHome = this.view.movePanelOut(win);
-    this._visWin = win;
+    const render3d = this.stage.render3d;
+    render3d.releaseSurface();
+    this.home = this.view.movePanelOut(win);
+    this.win = win;
     this.view.renderPopout(POPOUT_BUTTON.out, true);
-    this.view.restartVisFrames(this);
-    this.vis3d?.touch();
-    this.view.watchPopout(win, () => this.dockVis());
-    this._visWatch = this.time.setInterval(() => {
-      if (this.view.popoutClosed(win)) this.dockVis();
+    this.view.restartVisFrames(this.stage);
+    render3d.touch();
+    this.view.watchPopout(win, () => this.dock());
+    this.watch = this.time.setInterval(() => {
+      if (this.view.popoutClosed(win)) this.dock();
     }, POPOUT_WATCH_MS);
-    this.view.wirePopoutKeys(win, this);
+    this.view.wirePopoutKeys(win, this.keys);
     this.view.focusPopout(win);
-    this._addLog('sys', POPOUT_OUT);
-  },
+    this.log('sys', POPOUT_OUT);
+  }
 
-  dockVis() {
-    const win = this._visWin;
+  dock() {
+    const win = this.win;
     if (!win) return;
-    this._visWin = null;
-    if (this._visWatch != null) this.time.clearInterval(this._visWatch);
-    this._visWatch = null;
+    this.win = null;
+    if (this.watch != null) this.time.clearInterval(this.watch);
+    this.watch = null;
     // The stage left from under the pointer without a leave event; keys held
     // over it there are let go.
-    this._stageHover = false;
-    this.releaseFlyKeys();
-    this.vis3d?.releaseSurface();
-    this.view.movePanelHome(this._visHome);
-    this._visHome = null;
+    this.stage.leftHover();
+    const render3d = this.stage.render3d;
+    render3d.releaseSurface();
+    this.view.movePanelHome(this.home);
+    this.home = null;
     this.view.renderPopout(POPOUT_BUTTON.home, false);
-    this.view.restartVisFrames(this);
-    this.vis3d?.touch();
-    this._renderVisAll();
+    this.view.restartVisFrames(this.stage);
+    render3d.touch();
+    this.stage.renderAll();
     if (!this.view.popoutClosed(win)) this.view.closePopout(win);
-    this._addLog('sys', POPOUT_HOME);
-  },
-};
+    this.log('sys', POPOUT_HOME);
+  }
+}

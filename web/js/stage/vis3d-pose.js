@@ -10,15 +10,16 @@ const num = (v) => (Number.isFinite(Number(v)) ? Number(v) : 0);
 
 /**
  * The pose of fixture i as the flat drawing has it.
- * @param {object} c the controller
+ * @param {{anim: object[], visPlace: (i: number) => {x:number, y:number, z:number}}} stage the stage
+ *   (StageArea): its drawn values and places
  * @param {number} i
  * @param {object} f the fixture as drawn (visOf)
  * @returns {{at: {x:number, y:number, z:number}, pan: number, tilt: number}}
  */
-export function drawnPose(c, i, f) {
-  const anim = c._visAnim?.[i];
+export function drawnPose(stage, i, f) {
+  const anim = stage.anim[i];
   return {
-    at: c._visPlace(i),
+    at: stage.visPlace(i),
     pan: anim && Number.isFinite(anim.pan) ? anim.pan : num(f.pan),
     tilt: anim && Number.isFinite(anim.tilt) ? anim.tilt : num(f.tilt),
   };

@@ -29,7 +29,6 @@ import { buildRoom, disposeTree } from './vis3d-room.js';
 import { Smoke3D, bubbleRadius, puffAlpha } from './vis3d-smoke.js';
 import { displayCanvas, displayText, goboCanvases, puffCanvas } from './vis3d-textures.js';
 import { HAZE_MAX } from '../rig/fixture.js';
-import { isSoftwareRenderer } from './vis3d-load.js';
 
 const MAX_PIXEL_RATIO = 1.5;
 const TRUSS_SNAP_M = 0.02;
@@ -70,13 +69,14 @@ export class Vis3D {
    * The render inside the visualiser's panel, or null when the GPU context
    * cannot be had (the reason goes to the browser's console; the caller
    * tells the operator).
-   * @param {object} c the controller
+   * @param {object} c the controller, for the rig it draws
+   * @param {import('./stage-area.js').StageArea} area the stage: its camera, and where it draws each fixture
    * @param {HTMLElement} panel the visualiser's panel
    * @param {HTMLElement} stage the element the flat drawing fills
    */
-  static create(c, panel, stage) {
+  static create(c, area, panel, stage) {
     try {
-      return new Vis3D(c, panel, stage);
+      return new Vis3D(c, area, panel, stage);
     } catch (err) {
       console.warn('3D render unavailable:', err);
       panel.querySelector?.('canvas.vis3d-canvas')?.remove();
@@ -84,23 +84,9 @@ export class Vis3D {
     }
   }
 
-  /**
-   * The name of the WebGL renderer when it draws in software (llvmpipe,
-   * SwiftShader…), else null; null too when there is no context at all.
-   * @param {Document} doc
-   */
-  static softwareRenderer(doc) {
-    const canvas = doc.createElement('canvas');
-    const gl = canvas.getContext('webgl2') ?? canvas.getContext('webgl');
-    if (!gl) return null;
-    const info = gl.getExtension('WEBGL_debug_renderer_info');
-    const name = String(gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER) ?? '');
-    gl.getExtension('WEBGL_lose_context')?.loseContext();
-    return isSoftwareRenderer(name) ? name : null;
-  }
-
-  constructor(c, panel, stage) {
+  constructor(c, area, panel, stage) {
     this.c = c;
+    this.area = area;
     this.panel = panel;
     this.stage = stage;
     this.time = 0;
@@ -233,9 +219,9 @@ export class Vis3D {
     this.forced = true;
   }
 
-  /** The camera: the controller's own when it has one, else the front-of-house view of its room. */
+  /** The camera: the stage's own when it has one, else the front-of-house view of its room. */
   _camera(geo) {
-    const cam = this.c._cam;
+    const cam = this.area.cam;
     return cam && cam.pos && cam.fwd ? cam : cameraOf(geo);
   }
 
@@ -336,8 +322,8 @@ export class Vis3D {
   /** Everything posing reads, as a flat list compared by identity. */
   _inputs() {
     const c = this.c;
-    const out = [c.state.master, c.roomHaze, c._drag];
-    const anims = c._visAnim;
+    const out = [c.state.master, c.roomHaze, this.area.drag];
+    const anims = this.area.anim;
     for (let i = 0; i < c.state.fixtures.length; i++) {
       const anim = anims?.[i];
       out.push(c.state.fixtures[i], c.visOf(i), anim?.x, anim?.pan, anim?.tilt);
@@ -419,7 +405,7 @@ export class Vis3D {
       const stored = c.state.fixtures[i];
       if (!stored) continue;
       const f = c.visOf(i);
-      const { at, pan, tilt } = drawnPose(c, i, f);
+      const { at, pan, tilt } = drawnPose(this.area, i, f);
       const names = m.kind === 'head' ? [c.colorOf(f).name, c.goboOf(f).name] : [];
       if (animatesByItself(m.kind, f, c.state.master, ...names)) this.animating = true;
       const F = c._frameOf(stored);
@@ -435,7 +421,7 @@ export class Vis3D {
       }
       const mount = v3(at);
       if (stored.mount !== 'floor' && Math.abs(at.y - geo.trussY) <= TRUSS_SNAP_M) mount.addScaledVector(ey, -CHORD_OFFSET);
-      const lift = c.uprightLift(stored);
+      const lift = this.area.uprightLift(stored);
       if (Number.isFinite(lift)) mount.y += lift;
       m.holder.matrixAutoUpdate = false;
       m.holder.matrix.makeBasis(ex, ey, ez).setPosition(mount);

@@ -77,7 +77,7 @@ export class DomView extends NullView {
     const parts = [
       this.top, this.rail, this.layout, this.scenes, this.rig, this.room, this.stage, this.prog, this.strip,
       this.console, this.diag, this.updates, this.remote, this.ftclive, this.settings, this.welcome, this.wizard,
-      this.autosave, this.system, this.editor, this.record, this.cueKeys, this.popout,
+      this.autosave, this.system, this.editor, this.record, this.cueKeys, this.popout, this.vis3dView,
     ];
     for (const part of parts) part.bind(c);
     wireShowKeys(this.doc.defaultView, c);
@@ -314,8 +314,8 @@ export class DomView extends NullView {
 
   // ---- the stage's 3D render and its pop-out ----
 
-  startVis3d(c, options) {
-    return this.vis3dView.start(c, options);
+  startVis3d(stage, options) {
+    return this.vis3dView.start(stage, options);
   }
 
   runVisFrames() {
@@ -358,8 +358,8 @@ export class DomView extends NullView {
     this.popout.closePopout(win);
   }
 
-  wirePopoutKeys(win, c) {
-    this.popout.wirePopoutKeys(win, c);
+  wirePopoutKeys(win, keys) {
+    this.popout.wirePopoutKeys(win, keys);
   }
 
   renderMaster(level, text) {

@@ -36,7 +36,8 @@ export class PopoutView {
     this.button?.addEventListener('click', () => c.toggleVisPopout());
     // A pop-out left behind would be a visualiser that nothing drives.
     this.win.addEventListener('pagehide', () => {
-      if (c._visWin) this.closePopout(c._visWin);
+      const win = c.stage.popout.win;
+      if (win) this.closePopout(win);
     });
     const Observer = this.win.MutationObserver;
     if (Observer) {

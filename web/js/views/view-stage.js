@@ -209,7 +209,7 @@ export class StageView {
     this.lastT = t;
     const asked = this.requested;
     this.requested = false;
-    const keep = this.c._visFrame(dt, asked);
+    const keep = this.c.stage.frame(dt, asked);
     if (keep || this.requested) this._kick();
     else this.lastT = null;
   }
@@ -252,7 +252,7 @@ export class StageView {
   /** The stage shell: its elements are reused item by item as the camera moves. */
   drawShell() {
     const c = this.c;
-    const items = [{ tag: 'rect', fill: '#05070A' }, ...shellItems(c._cam, c._vis3d)];
+    const items = [{ tag: 'rect', fill: '#05070A' }, ...shellItems(c.stage.cam, c._vis3d)];
     for (let k = 0; k < items.length; k++) {
       const item = items[k];
       let node = this.shellNodes[k];
@@ -292,16 +292,16 @@ export class StageView {
     const c = this.c;
     if (!c) return;
     const now = (this.svg.ownerDocument.defaultView ?? globalThis).performance.now();
-    const cam = c._cam;
+    const cam = c.stage.cam;
     const master = c.state.master;
-    const haze = c._visHaze;
+    const haze = c.stage.haze;
     for (let i = 0; i < this.fx.length; i++) {
       // A fixture whose record, place, pan and tilt, the camera, master and
       // haze are all as last drawn looks the same: records are replaced,
       // never edited. A strobing head and a hazer's bubbles move on their own.
       const f = c.visOf(i);
-      const W = c._visPlace(i);
-      const a = c._visAnim[i];
+      const W = c.stage.visPlace(i);
+      const a = c.stage.anim[i];
       const last = this.fx[i].last;
       if (last && last.f === f && last.cam === cam && last.master === master && last.haze === haze
         && last.x === W.x && last.y === W.y && last.z === W.z && last.pan === a?.pan && last.tilt === a?.tilt
@@ -394,8 +394,8 @@ export class StageView {
     const puffs = c._smoke?.puffs ?? [];
     let n = 0;
     for (const puff of puffs) {
-      if (c._depth(puff) < 0.4) continue;
-      const p = c._p3(puff);
+      if (c.stage.depth(puff) < 0.4) continue;
+      const p = c.stage.p3(puff);
       const f = c.visOf(puff.key);
       const lit = f ? clamp(((Number(f.dimmer) || 0) * c.state.master) / 255) / 255 : 0;
       const look = puffLook(puff, { lit, css: f ? c.colorOf(f).css : undefined });

@@ -271,20 +271,21 @@ export class NullView {
   // ---- the stage's 3D render and its pop-out ----
 
   /**
-   * Loads the 3D render and makes it in the visualiser's panel: resolves to
+   * Loads the 3D render and makes it in the visualiser's panel, drawing the
+   * rig as the stage object (StageArea) shows it: resolves to
    * {render}, or {error} — 'gpu' when no WebGL context can be had,
    * 'software' (with `renderer`, its name) when WebGL draws on the CPU and
    * options.software is not set, else why the module did not load.
    */
-  startVis3d(controller, options) {
+  startVis3d(stage, options) {
     return Promise.resolve({ error: 'no display' });
   }
 
   /** Starts the display frames that drive the 3D render, on the window showing the stage. */
-  runVisFrames(controller) {}
+  runVisFrames(stage) {}
 
   /** Restarts them on the window showing the stage now (the pop-out, or the main window). */
-  restartVisFrames(controller) {}
+  restartVisFrames(stage) {}
 
   /** Opens the pop-out window; null when it is refused. */
   openPopout() {
@@ -315,8 +316,8 @@ export class NullView {
   /** Closes the pop-out window; failures are ignored. */
   closePopout(win) {}
 
-  /** The show's keys in the pop-out, with fog and flash let go when it loses the focus. */
-  wirePopoutKeys(win, controller) {}
+  /** The show's keys in the pop-out (keys: what they drive), with fog and flash let go when it loses the focus. */
+  wirePopoutKeys(win, keys) {}
 
   // ---- scene files ----
 

@@ -2,12 +2,18 @@
 // it in the visualiser's panel over the element the flat drawing fills. The
 // stage's animation loop drives its frames.
 
-import { loadVis3D } from '../stage/vis3d-load.js';
+import { loadVis3D, webglRendererName } from '../stage/vis3d-load.js';
 
 export class Vis3dView {
   constructor(doc) {
     this.doc = doc;
     this.panel = doc.getElementById('vis');
+    this.c = null;
+  }
+
+  /** The controller the render reads the rig from. */
+  bind(c) {
+    this.c = c;
   }
 
   /** The element the flat drawing fills; the render's canvas covers it. */
@@ -16,19 +22,20 @@ export class Vis3dView {
   }
 
   /**
-   * Loads the render and makes it in the panel.
+   * Loads the render and makes it in the panel, drawing the rig as the stage shows it.
+   * @param {object} stage the stage (StageArea): its camera, drawn places and pan and tilt
    * @param {{software?: boolean}} [options] start even on a renderer that draws in software
    * @returns {Promise<{render: object}|{error: string, renderer?: string}>} error 'gpu' when there is
    *   no WebGL context, 'software' (with the renderer's name) when it draws on the CPU
    */
-  async start(c, { software = false } = {}) {
-    const stage = this.stageElement();
-    if (!this.panel || !stage) return { error: 'the page has no stage to draw in' };
-    const loaded = await loadVis3D();
-    if (loaded.error) return { error: loaded.error };
-    const slow = software ? null : loaded.Vis3D.softwareRenderer(this.doc);
-    if (slow) return { error: 'software', renderer: slow };
-    const render = loaded.Vis3D.create(c, this.panel, stage);
+  async start(stage, { software = false } = {}) {
+    const element = this.stageElement();
+    if (!this.panel || !element) return { error: 'the page has no stage to draw in' };
+    // Where WebGL draws in software the graphics library is not even loaded, unless asked to.
+    const rendererName = software ? null : () => webglRendererName(this.doc);
+    const loaded = await loadVis3D(undefined, { rendererName });
+    if (loaded.error) return loaded;
+    const render = loaded.Vis3D.create(this.c, stage, this.panel, element);
     return render ? { render } : { error: 'gpu' };
   }
 }

@@ -102,7 +102,7 @@ test('aimAt sets pan and tilt by hand, or does nothing out of reach', () => {
   const { c, sent } = head();
   const touched = [];
   c._touch = (...args) => touched.push(args);
-  c._visAnim = [{ x: 0, pan: 128, tilt: 128 }];
+  c.stage.anim = [{ x: 0, pan: 128, tilt: 128 }];
   sent.length = 0;
   c.aimAt(0, v(0, 0, 0.28));
   assert.deepEqual([c.state.fixtures[0].pan, c.state.fixtures[0].tilt], [128, 72]);

@@ -57,9 +57,9 @@ test('a head: its pool folds over the floor–back-wall corner; a lens behind th
 
   // Head 1 faces the audience; the eye walks up to it, half a metre in front of its body.
   c.setFixtureOrient(0, 'fs');
-  c.visView = { yaw: 0, pitch: 0, zoom: 0.25, pan: { x: -2.75, y: 3.2, z: 4.675 } };
+  c.stage.visView = { yaw: 0, pitch: 0, zoom: 0.25, pan: { x: -2.75, y: 3.2, z: 4.675 } };
   c._updateCam();
-  c._seedVisAnim();
+  c.stage.seedAnim();
   assert.ok(c._depth(c._lensOf(c._placeOf(0), c._frameOf(c.state.fixtures[0]))) < 0.4);
   const close = fixtureShape(c, 0, 0);
   assert.ok(close.body, 'the head is drawn');
@@ -85,10 +85,10 @@ test('a bar’s dots run the way the rig does: halves by segAt, a flip reverses 
 test('the drop marker follows a snapped floor drag; the veil shows only with haze', () => {
   const { c } = stageOf(['slimpar64-8'], { dmxFixtureMounts: ['floor'] });
   assert.equal(dropMarker(c), null);
-  c._drag = { i: 0, x: 0, y: 0, z: 3.36, lineX: 0, lineZ: 3.36 };
+  c.stage.pick.drag = { i: 0, x: 0, y: 0, z: 3.36, lineX: 0, lineZ: 3.36 };
   const marker = dropMarker(c);
   assert.equal(marker.guides.split('M').filter(Boolean).length, 2, 'the row and the column');
-  c._drag = { i: 0, x: 1, y: 0, z: 2 };
+  c.stage.pick.drag = { i: 0, x: 1, y: 0, z: 2 };
   assert.equal(dropMarker(c).guides, '');
 
   assert.equal(hazeVeil(c), null);

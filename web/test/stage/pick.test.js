@@ -32,7 +32,7 @@ test('a press that moves 5 pixels is a click (selection toggles); 6 pixels is a 
 
   c.stagePress(0, at(head));
   c.stageMove(at(head, 6, 0));
-  assert.ok(c._drag, 'past 5 pixels it is a drag');
+  assert.ok(c.stage.drag, 'past 5 pixels it is a drag');
   c.stageRelease();
   assert.deepEqual([...c.selected], [], 'a drag selects nothing');
   assert.ok(sysLogs(c).some((l) => l.startsWith('Head 1: x = ')), 'a drag places');
@@ -44,7 +44,7 @@ test('dragging along the truss: snapped to 5 cm, others frozen, held at the end;
   const target = c._p3({ x: -1.02, y: 5.5, z: 5.5 });
   c.stagePress(0, at(head));
   c.stageMove(at(target));
-  assert.ok(Math.abs(c._drag.x - -1.02) < 1e-6, 'the drag follows the pointer exactly');
+  assert.ok(Math.abs(c.stage.drag.x - -1.02) < 1e-6, 'the drag follows the pointer exactly');
   c.stageRelease();
   assert.equal(c.state.fixtures[0].pos.x, -1, 'stored on the 5 cm grid');
   assert.deepEqual(JSON.parse(storage.getItem('dmxFixturePos')).map((p) => p.x), [-1, -1.375, 1.375, 4.125]
@@ -55,9 +55,9 @@ test('dragging along the truss: snapped to 5 cm, others frozen, held at the end;
   const now = c._p3(c._visPlace(3));
   c.stagePress(3, at(now));
   c.stageMove(at(c._p3({ x: 9, y: 5.5, z: 5.5 })));
-  assert.equal(c._drag.x, 5.5);
+  assert.equal(c.stage.drag.x, 5.5);
   c.stageCancel();
-  assert.equal(c._drag, null, 'a cancelled drag places nothing');
+  assert.equal(c.stage.drag, null, 'a cancelled drag places nothing');
   assert.equal(c.state.fixtures[3].pos.x, 4.15, 'the cancelled fixture keeps its place');
 
   // From the side, sighting straight along the truss (the drawing's centre column), a drag gives nothing.
@@ -65,7 +65,7 @@ test('dragging along the truss: snapped to 5 cm, others frozen, held at the end;
   const side = c._p3(c._visPlace(1));
   c.stagePress(1, at(side));
   c.stageMove({ sx: 500, sy: side.y, px: side.x + 40, py: side.y });
-  assert.equal(c._drag, null);
+  assert.equal(c.stage.drag, null);
   c.stageRelease();
   assert.equal(c.state.fixtures[1].pos.x, -1.35, 'unchanged');
 });
@@ -87,10 +87,10 @@ test('up a leg, across the floor (snapping into line, Alt free)', () => {
   const drop = c._p3({ x: 1.85, y: 0, z: 3.2 });
   c.stagePress(1, grab);
   c.stageMove({ ...at(drop, 5, -8) });
-  assert.deepEqual([c._drag.x, c._drag.lineX, c._drag.z, c._drag.lineZ], [2, 2, 3.36, 3.36],
+  assert.deepEqual([c.stage.drag.x, c.stage.drag.lineX, c.stage.drag.z, c.stage.drag.lineZ], [2, 2, 3.36, 3.36],
     'snapped onto the other par’s column and the default row');
   c.stageMove({ ...at(drop, 5, -8) }, { alt: true });
-  assert.ok(Math.abs(c._drag.x - 1.85) < 1e-6 && Math.abs(c._drag.z - 3.2) < 1e-6, 'Alt places it freely');
+  assert.ok(Math.abs(c.stage.drag.x - 1.85) < 1e-6 && Math.abs(c.stage.drag.z - 3.2) < 1e-6, 'Alt places it freely');
   c.stageMove({ ...at(drop, 5, -8) });
   c.stageRelease();
   assert.deepEqual(c.state.fixtures[1].pos, { x: 2, y: null, z: 3.36 });

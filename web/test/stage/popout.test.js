@@ -35,11 +35,11 @@ test('popping out moves the panel, wires the keys, drives frames there; pressing
   const { c, view, win } = rigWithWindow();
   c.popOutVis();
   assert.equal(c.visOut, true);
-  assert.equal(c._visFrameWin, win, 'the stage runs on the pop-out’s frames');
+  assert.equal(c.stage.popout.frameWindow, win, 'the stage runs on the pop-out’s frames');
   assert.deepEqual(view.argsOf('movePanelOut'), [[win]]);
   assert.deepEqual(view.last('renderPopout'), [POPOUT_BUTTON.out, true]);
   assert.deepEqual(view.argsOf('wirePopoutKeys'), [[win, c]]);
-  assert.deepEqual(view.argsOf('restartVisFrames'), [[c]]);
+  assert.deepEqual(view.argsOf('restartVisFrames'), [[c.stage]]);
   assert.deepEqual(lines(c).at(-1), ['sys', POPOUT_OUT]);
 
   view.calls.length = 0;
@@ -86,7 +86,7 @@ test('Put back with a walking key held over the pop-out: the key is let go and t
   assert.equal(c.flyKeyDown({ code: 'ArrowUp' }), true, 'walking over the stage in the pop-out');
   const before = { ...c.visView.pan };
   c.dockVis();
-  assert.equal(c._flyFrame(0.05), false, 'the held arrow no longer walks');
+  assert.equal(c.stage.flyFrame(0.05), false, 'the held arrow no longer walks');
   assert.deepEqual(c.visView.pan, before);
   // The stage left from under the pointer with no leave event: the main window's keys stay with it.
   for (const code of ['Space', 'Home', 'ArrowLeft']) {

@@ -28,9 +28,9 @@ function stageOf(modes, stored = {}) {
 function dragToward(c, i, to) {
   c.stagePress(i, at(c._p3(c._visPlace(i))));
   c.stageMove(at(c._p3(to)));
-  assert.equal(c._drag?.i, i, 'the fixture is dragged');
+  assert.equal(c.stage.drag?.i, i, 'the fixture is dragged');
   for (let k = 0; k < 3; k++) c._visFrame(0.02);
-  assert.notEqual(c._visAnim[i].x, c._drag.x, 'still sliding toward the pointer');
+  assert.notEqual(c._visAnim[i].x, c.stage.drag.x, 'still sliding toward the pointer');
   assert.notEqual(c._visAnim[i].x, c._placeOf(i).x, 'no longer at its place');
 }
 
@@ -53,9 +53,9 @@ test('each fixture is posed where the flat drawing draws it, and its beam lands 
     setUp(c);
     for (const i of [0, 1]) {
       const f = c.visOf(i);
-      const pose = drawnPose(c, i, f);
+      const pose = drawnPose(c.stage, i, f);
       const shape = fixtureShape(c, i, 0);
-      if (c._drag?.i === i) assert.deepEqual([pose.at.y, pose.at.z], [c._drag.y, c._drag.z], `${what}: at the drag`);
+      if (c.stage.drag?.i === i) assert.deepEqual([pose.at.y, pose.at.z], [c.stage.drag.y, c.stage.drag.z], `${what}: at the drag`);
       const drawn = c._p3(pose.at);
       near(drawn, { x: shape.hit.x + shape.hit.w / 2, y: shape.hit.y + shape.hit.h / 2 }, 1e-6, `${what}, head ${i + 1} under its hit box`);
       assert.deepEqual([pose.pan, pose.tilt], [c._visAnim[i].pan, c._visAnim[i].tilt], `${what}: drawn pan and tilt`);

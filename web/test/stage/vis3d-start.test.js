@@ -13,6 +13,30 @@ test('the render’s module missing or broken: the reason, never an exception', 
   assert.deepEqual(await loadVis3D(() => Promise.resolve({ Vis3D })), { Vis3D });
 });
 
+test('a renderer that draws in software is found before the graphics library loads; then it never loads', async () => {
+  const Vis3D = { create() {} };
+  const cases = [
+    // [the renderer's name (undefined: not checked), what comes back, whether the module was loaded]
+    ['llvmpipe (LLVM 15.0.6, 256 bits)', { error: 'software', renderer: 'llvmpipe (LLVM 15.0.6, 256 bits)' }, false],
+    ['Google SwiftShader', { error: 'software', renderer: 'Google SwiftShader' }, false],
+    ['Mesa Intel(R) UHD Graphics 620 (KBL GT2)', { Vis3D }, true],
+    [null, { Vis3D }, true],
+    [undefined, { Vis3D }, true],
+  ];
+  for (const [name, result, loads] of cases) {
+    let imported = 0;
+    const importer = () => {
+      imported++;
+      return Promise.resolve({ Vis3D });
+    };
+    const check = name === undefined ? {} : { rendererName: () => name };
+    assert.deepEqual(await loadVis3D(importer, check), result, String(name));
+    assert.equal(imported, loads ? 1 : 0, `${name}: the module ${loads ? 'loads' : 'is never loaded'}`);
+  }
+  const broken = await loadVis3D(() => Promise.resolve({ Vis3D }), { rendererName: () => { throw new Error('lost'); } });
+  assert.deepEqual(broken, { error: 'lost' }, 'a check that throws is a reason, never an exception');
+});
+
 test('starting the render: it runs, or the Console says why and the flat view carries on', async () => {
   const cases = [
     [{ error: 'gpu' }, false, VIS3D_NO_GPU],
@@ -42,8 +66,8 @@ test('starting the render: it runs, or the Console says why and the flat view ca
   assert.equal(await c._startVis3d(), true, 'made once');
   assert.equal(starts, 1);
   assert.equal(c.vis3dRunning, true);
-  assert.deepEqual(view.argsOf('runVisFrames'), [[c]]);
-  c._vis3dFrame(0.016, true);
+  assert.deepEqual(view.argsOf('runVisFrames'), [[c.stage]]);
+  c.stage.render3d.frame(0.016, true);
   assert.deepEqual(frames, [[0.016, true]]);
 });
 
@@ -52,11 +76,11 @@ test('a render that throws in a frame stops for good, says so, and the frames go
   let disposed = 0;
   view.startVis3d = () => ({ render: { frame() { throw new Error('shader failed'); }, dispose() { disposed++; } } });
   await c._startVis3d();
-  assert.equal(c._vis3dFrame(0.016), false);
+  assert.equal(c.stage.render3d.frame(0.016), false);
   assert.equal(c.vis3dRunning, false);
   assert.equal(disposed, 1);
   assert.match(c.logs.at(-1).text, /^3D view stopped — shader failed\. The flat stage view carries on\.$/);
-  assert.equal(c._vis3dFrame(0.016), false, 'no render, no frame');
+  assert.equal(c.stage.render3d.frame(0.016), false, 'no render, no frame');
 });
 
 test('renderers that draw on the CPU are told from real GPUs', () => {
