@@ -5,6 +5,7 @@
 
 import { ScenePlayer } from './scene-player.js';
 import * as T from './scene-texts.js';
+import { BLACKOUT } from '../link/bridge-lines.js';
 
 /** What Release all puts on every fixture, besides its home pan and tilt. */
 const RELEASED = Object.freeze({
@@ -170,7 +171,7 @@ export class Playback {
     this.machines.flashOff();
     this.clearLive();
     this.machines.rememberHaze();
-    this.send('X');
+    this.send(BLACKOUT);
     this.patchEvery((f) => {
       const home = this.homeOf(f);
       return { ...RELEASED, pan: home.pan, tilt: home.tilt };
