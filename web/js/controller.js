@@ -8,7 +8,7 @@ import {
   ADDRS_KEY, AIM_KEY, COUNT_KEY, FLIP_KEY, MODE_KEY, MODES_KEY, MOUNT_KEY, ORDER_KEY, ORIENT_KEY, POS_KEY,
 } from './rig/rig-keys.js';
 import { localStore, sessionStore } from './core/store.js';
-import { realTime } from './core/time.js';
+import { realTimeWith } from './core/time.js';
 import { loadInt } from './core/util.js';
 import { NullView } from './views/view.js';
 import { patchMethods } from './rig/controller-patch.js';
@@ -59,7 +59,8 @@ export class MovingHeadController {
    * @param {object} [deps.store] persistent store wrapper (store.js)
    * @param {object} [deps.session] per-tab store wrapper
    * @param {NullView} [deps.view] everything the controller draws goes through it
-   * @param {typeof realTime} [deps.time] clocks and timers
+   * @param {import('./core/time.js').Time} [deps.time] clocks and timers, with the host's beat (`__rvClock`)
+   *   when there is one
    * @param {object|null} [deps.serial] the serial port interface (Web Serial's, or the host's); null for none
    * @param {((name: string, text: string) => Promise<string|null>)|null} [deps.saveFile] the desktop app's
    *   save dialog (resolves to the path written, or null when cancelled); null in a browser
@@ -72,7 +73,8 @@ export class MovingHeadController {
    *   FTC Live feed (`__rvFtcLive`); null in a browser
    */
   constructor({
-    store = localStore(), session = sessionStore(), view = new NullView(), time = realTime,
+    store = localStore(), session = sessionStore(), view = new NullView(),
+    time = realTimeWith(globalThis.__rvClock),
     serial = globalThis.navigator?.serial ?? null, saveFile = globalThis.__rvSaveFile ?? null,
     updater = globalThis.__rvUpdater ?? null, remoteHook = globalThis.__rvRemote ?? null,
     edition = globalThis.RV_EDITION ?? null, ftcNet = globalThis.__rvFtcLive ?? null,

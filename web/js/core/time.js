@@ -1,9 +1,17 @@
 // The page's clocks and timers, injected into the controller so tests can run
-// fades, saves and timeouts on a virtual clock.
+// fades, saves and timeouts on a virtual clock. In the desktop app they carry
+// the host's steady beat too, which repeating 50 ms work rides on.
 
 /**
  * A timer's handle: the browser's number, or whatever a test clock hands out.
  * @typedef {any} TimerId
+ */
+
+/**
+ * The host's steady beat, as the host bridge installs it (`__rvClock`).
+ * @typedef {object} Beat
+ * @property {number} period the beat in milliseconds
+ * @property {(fn: () => void) => () => void} subscribe adds a subscriber; returns the function that removes it
  */
 
 /**
@@ -15,6 +23,7 @@
  * @property {(id: TimerId) => void} clearTimeout
  * @property {(fn: () => void, ms?: number) => TimerId} setInterval
  * @property {(id: TimerId) => void} clearInterval
+ * @property {Beat|null} [beat] the host's beat, when the page has one
  */
 
 /**
@@ -29,3 +38,12 @@ export const realTime = Object.freeze({
   setInterval: (fn, ms) => globalThis.setInterval(fn, ms),
   clearInterval: (id) => globalThis.clearInterval(id),
 });
+
+/**
+ * The real clocks and timers, with the host's beat when there is one.
+ * @param {Beat|null|undefined} beat the host bridge's beat, or nothing in a plain browser
+ * @returns {Readonly<Time>}
+ */
+export function realTimeWith(beat) {
+  return beat ? Object.freeze({ ...realTime, beat }) : realTime;
+}

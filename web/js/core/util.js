@@ -255,26 +255,27 @@ export function makeBusy({ view, time }) {
 }
 
 /**
- * A repeating call that rides on the host's beat when the host offers one of
- * the same period, else an ordinary interval.
- * @param {Function} fn
+ * A repeating call that rides on the time's beat when it has one of the same
+ * period, else an ordinary interval of that time.
+ * @param {() => void} fn
  * @param {number} ms
- * @param {{setInterval: Function}} [timers] where ordinary intervals come from (tests pass a virtual clock)
+ * @param {Pick<import('./time.js').Time, 'setInterval' | 'beat'>} time the clocks and timers the caller was
+ *   handed (tests pass a virtual clock, with or without a beat)
  * @returns {{off?: Function, id?: *}}
  */
-export function steadyInterval(fn, ms, timers = globalThis) {
-  const clock = /** @type {any} */ (globalThis).__rvClock;
-  if (clock && clock.period === ms) return { off: clock.subscribe(fn) };
-  return { id: timers.setInterval(fn, ms) };
+export function steadyInterval(fn, ms, time) {
+  const beat = time.beat;
+  if (beat && beat.period === ms) return { off: beat.subscribe(fn) };
+  return { id: time.setInterval(fn, ms) };
 }
 
 /**
  * Stops what steadyInterval started; nothing for an empty handle.
  * @param {{off?: Function, id?: *}|null|undefined} handle
- * @param {{clearInterval: Function}} [timers]
+ * @param {Pick<import('./time.js').Time, 'clearInterval'>} time the same time steadyInterval was given
  */
-export function steadyClear(handle, timers = globalThis) {
+export function steadyClear(handle, time) {
   if (!handle) return;
   if (handle.off) handle.off();
-  else if (handle.id !== undefined && handle.id !== null) timers.clearInterval(handle.id);
+  else if (handle.id !== undefined && handle.id !== null) time.clearInterval(handle.id);
 }

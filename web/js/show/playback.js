@@ -18,8 +18,9 @@ const RELEASED = Object.freeze({
  *
  * @typedef {object} PlaybackDeps
  * @property {object} host what the players sum cues on (the rig's questions, solveAim, isHead, kindOf, …)
- * @property {{now: () => number, setTimeout: Function, clearTimeout: Function, setInterval: Function,
- *   clearInterval: Function}} time the clock and timers the players' beats run on
+ * @property {Pick<import('../core/time.js').Time,
+ *   'now' | 'setTimeout' | 'clearTimeout' | 'setInterval' | 'clearInterval' | 'beat'>} time the clock and timers
+ *   the players' beats run on (the host's beat when it carries one)
  * @property {() => object[]} fixtures the live fixture records
  * @property {(id: string) => SceneRecord|null} sceneById a scene of the library, or null
  * @property {(frame: Frame, fixtures?: object[]) => void} applyPatch the patch rule, into the live

@@ -32,8 +32,9 @@ export class ScenePlayer {
    * @param {object} opts.host the controller: what cue sums need, plus solveAim, isHead and kindOf
    * @param {{fixtures: () => object[], commit: (frame: Map<number, object>) => void}} opts.sink where frames go
    * @param {boolean} [opts.live] the live player caps a scene's fog
-   * @param {{now: () => number, setTimeout: Function, clearTimeout: Function, setInterval: Function,
-   *   clearInterval: Function}} opts.time the clock and timers (the beat rides on the host's when it has one)
+   * @param {Pick<import('../core/time.js').Time,
+   *   'now' | 'setTimeout' | 'clearTimeout' | 'setInterval' | 'clearInterval' | 'beat'>} opts.time the clock and
+   *   timers (the beat rides on the host's when the time carries one)
    * @param {() => void} [opts.onChange] the playing scene or cue changed
    * @param {(direction: string, text: string) => void} [opts.log] the command log
    * @param {Function} [opts.effectStep] writes a fixture's effect values over its fade values each beat

@@ -5,6 +5,7 @@ import {
   steadyClear, steadyInterval, vCross, vDot, vNorm, vSub,
 } from '../../js/core/util.js';
 import { makeStore } from '../../js/core/store.js';
+import { realTime, realTimeWith } from '../../js/core/time.js';
 import { deferred } from '../lib/deferred.js';
 import { VirtualClock } from '../lib/clock.js';
 import { MemoryStorage, ThrowingStorage } from '../lib/storage.js';
@@ -162,44 +163,88 @@ test('withBusy: jobs share the chip, which shows the newest and hides after the 
   assert.deepEqual(shown.at(-1), ['hide', 1300]);
 });
 
-test('steadyInterval rides the host beat only when its period matches', () => {
-  const time = new VirtualClock();
+/** A host beat the test drives: beat() runs its subscribers. */
+function fakeBeat(period = 50) {
   const subscribed = [];
-  globalThis.__rvClock = {
-    period: 50,
+  return {
+    subscribed,
+    period,
     subscribe(fn) {
       subscribed.push(fn);
       return () => subscribed.splice(subscribed.indexOf(fn), 1);
     },
+    beat() {
+      for (const fn of [...subscribed]) fn();
+    },
   };
+}
+
+test('steadyInterval rides the beat of the time it is given, only when its period matches', () => {
+  const beat = fakeBeat();
+  const time = Object.assign(new VirtualClock(), { beat });
+  let ticks = 0;
+  const riding = steadyInterval(() => ticks++, 50, time);
+  assert.ok(riding.off && !('id' in riding));
+  assert.equal(beat.subscribed.length, 1);
+  time.advance(500);
+  assert.equal(ticks, 0, 'no ordinary timer runs beside the beat');
+  beat.beat();
+  beat.beat();
+  assert.equal(ticks, 2);
+  steadyClear(riding, time);
+  assert.equal(beat.subscribed.length, 0);
+  beat.beat();
+  assert.equal(ticks, 2);
+
+  const other = steadyInterval(() => ticks++, 80, time);
+  assert.ok('id' in other);
+  assert.equal(beat.subscribed.length, 0);
+  time.advance(240);
+  assert.equal(ticks, 5);
+  steadyClear(other, time);
+  time.advance(240);
+  assert.equal(ticks, 5);
+  steadyClear(null, time);
+  steadyClear({}, time);
+});
+
+test('steadyInterval on a time without a beat uses its ordinary interval, whatever the page has installed', () => {
+  const time = new VirtualClock();
+  const installed = fakeBeat();
+  globalThis.__rvClock = installed;
   try {
     let ticks = 0;
-    const beat = steadyInterval(() => ticks++, 50, time);
-    assert.ok(beat.off && !('id' in beat));
-    assert.equal(subscribed.length, 1);
-    steadyClear(beat, time);
-    assert.equal(subscribed.length, 0);
-
-    const other = steadyInterval(() => ticks++, 80, time);
-    assert.ok('id' in other);
-    time.advance(240);
-    assert.equal(ticks, 3);
-    steadyClear(other, time);
-    time.advance(240);
-    assert.equal(ticks, 3);
-    steadyClear(null, time);
-    steadyClear({}, time);
+    const h = steadyInterval(() => ticks++, 50, time);
+    assert.equal(installed.subscribed.length, 0);
+    time.advance(120);
+    steadyClear(h, time);
+    time.advance(500);
+    assert.equal(ticks, 2);
   } finally {
     delete globalThis.__rvClock;
   }
 });
 
-test('steadyInterval without a host beat uses an ordinary interval', () => {
-  const time = new VirtualClock();
+test('the real time carries the host beat only when there is one', () => {
+  const hook = fakeBeat();
+  const desktop = realTimeWith(hook);
+  assert.equal(desktop.beat, hook);
+  assert.equal(desktop.setInterval, realTime.setInterval);
   let ticks = 0;
-  const h = steadyInterval(() => ticks++, 50, time);
-  time.advance(120);
-  steadyClear(h, time);
-  time.advance(500);
-  assert.equal(ticks, 2);
+  const riding = steadyInterval(() => ticks++, 50, desktop);
+  try {
+    hook.beat();
+    assert.equal(ticks, 1);
+  } finally {
+    steadyClear(riding, desktop);
+  }
+  assert.equal(hook.subscribed.length, 0);
+
+  for (const none of [undefined, null]) {
+    const browser = realTimeWith(none);
+    assert.equal(browser.beat, undefined);
+    const h = steadyInterval(() => ticks++, 50, browser);
+    assert.ok('id' in h);
+    steadyClear(h, browser);
+  }
 });

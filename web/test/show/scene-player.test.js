@@ -5,7 +5,12 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { FOG_MAX_HOLD_MS, ScenePlayer } from '../../js/show/scene-player.js';
+import { MovingHeadController } from '../../js/controller.js';
+import { makeStore } from '../../js/core/store.js';
+import { VirtualClock } from '../lib/clock.js';
 import { rigOf, sceneOf } from '../lib/scenes.js';
+import { MemoryStorage } from '../lib/storage.js';
+import { RecordingView } from '../lib/view.js';
 
 /** Plays scene on the controller's live player, from a dark rig; returns a clock read from the play. */
 function playing(c, clock, scene) {
@@ -112,6 +117,57 @@ test('BACK takes the earlier cue’s fade, but never more than 1 s', () => {
     }
   }
   assert.equal(c.logs.at(-1).text, '◀ Test — back to cue 2');
+});
+
+test('the live player and the live effects ride the beat of the time the controller is handed', () => {
+  const subscribed = [];
+  const beat = {
+    period: 50,
+    subscribe(fn) {
+      subscribed.push(fn);
+      return () => subscribed.splice(subscribed.indexOf(fn), 1);
+    },
+  };
+  const clock = Object.assign(new VirtualClock(), { beat });
+  const storage = new MemoryStorage();
+  storage.setItem('dmxFixtureCount', '2');
+  const c = new MovingHeadController({
+    store: makeStore(storage), session: makeStore(new MemoryStorage()), view: new RecordingView(), time: clock,
+  });
+  const beatAfter = (ms) => {
+    clock.advance(ms);
+    for (const fn of [...subscribed]) fn();
+  };
+
+  const { at } = playing(c, clock, sceneOf([{ fade: 1, set: [{ target: 'all', dimmer: 200 }] }], { id: 'fade' }));
+  assert.equal(subscribed.length, 1, 'the player subscribed to the beat');
+  const before = dimmers(c);
+  at(500);
+  assert.deepEqual(dimmers(c), before, 'no ordinary timer steps the fade');
+  beatAfter(0);
+  assert.deepEqual(dimmers(c), [100, 100]);
+  beatAfter(600);
+  assert.deepEqual(dimmers(c), [200, 200]);
+  assert.equal(subscribed.length, 0, 'an idle player lets go of the beat');
+
+  c.setLive('pulse', [0], { shape: 'blink', period: 1 });
+  assert.equal(subscribed.length, 1, 'the live effects subscribed to the beat');
+  c.clearLive();
+  assert.equal(subscribed.length, 0);
+});
+
+test('a controller built without a time takes the real one, with the beat the host bridge installed', () => {
+  const hook = { period: 50, subscribe: () => () => {} };
+  const build = () => new MovingHeadController({
+    store: makeStore(new MemoryStorage()), session: makeStore(new MemoryStorage()), view: new RecordingView(),
+  });
+  assert.equal(build().time.beat, undefined, 'a plain browser has no beat');
+  globalThis.__rvClock = hook;
+  try {
+    assert.equal(build().time.beat, hook);
+  } finally {
+    delete globalThis.__rvClock;
+  }
 });
 
 /** A player whose beats the test delivers by hand, at whatever times it likes. */
