@@ -59,9 +59,9 @@ function setState({
   // The page's own operations, without the hold: a screenshot is not an operator.
   c.setUiMode(mode);
   if (tab) c.setTab(tab);
-  c.view.renderStatus({ status: lost ? 'lost' : 'idle' });
-  c.view.renderLostBanner(lost);
-  c.view.setDiagVisible(diag);
+  c.view.link.renderStatus({ status: lost ? 'lost' : 'idle' });
+  c.view.link.renderLostBanner(lost);
+  c.view.link.setDiagVisible(diag);
   if (play) c.playScene(play);
   c.setSceneEditing(editing);
   if (blind) c.startBlind(c.sceneById(blind), 1);

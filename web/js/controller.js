@@ -127,7 +127,7 @@ export class MovingHeadController {
     this.state = { fixtures, master: 255, connected: false, status: 'idle' };
 
     this.link = new BridgeLink({
-      store, time, serial, view, state: this.state,
+      store, time, serial, view: view.link, state: this.state,
       log: (direction, text) => this._addLog(direction, text),
       frameEnd: () => this.frameEnd,
       pushAll: () => this._pushAll(),

@@ -84,7 +84,7 @@ export class UpdatePanel {
         this.found = found;
         this._warned = false;
         this.view.renderUpdateInstall({ shown: true, text: T.install(found.version), enabled: true });
-        this.view.renderUpdateChip(true);
+        this.view.top.renderUpdateChip(true);
         this._say(T.available(found.version), 'success');
       } else {
         this._forget();
@@ -152,7 +152,7 @@ export class UpdatePanel {
     this.state = 'idle';
     this.found = null;
     this.view.renderUpdateInstall({ shown: false, text: null, enabled: true });
-    this.view.renderUpdateChip(false);
+    this.view.top.renderUpdateChip(false);
   }
 
   _say(text, kind) {

@@ -40,7 +40,7 @@ const SILENT_LINE = '! No reply within 2s. The port is open but the board is sil
  *   (remembered port, bridge ceiling, diagnostics shown)
  * @property {typeof import('../core/time.js').realTime} time clocks and timers
  * @property {object|null} serial the serial port interface (Web Serial's, or the host's); null for none
- * @property {import('../views/view.js').NullView} view the link's drawing hooks: status, lost banner,
+ * @property {import('../views/view.js').NullLinkView} view the link's view: status, lost banner,
  *   link line, serial notice, diagnostics panel
  * @property {{fixtures: object[], connected: boolean, status: string}} state the controller's live state;
  *   the link sets `connected` and `status`

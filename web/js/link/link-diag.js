@@ -53,7 +53,7 @@ export function heldChannels(fixtures, starts) {
  * @typedef {object} LinkDiagnosticsDeps
  * @property {ReturnType<typeof import('../core/store.js').makeStore>} store the persistent store
  * @property {typeof import('../core/time.js').realTime} time clocks and timers
- * @property {import('../views/view.js').NullView} view the panel's drawing and its inputs
+ * @property {import('../views/view.js').NullLinkView} view the link's view: the panel's drawing and its inputs
  * @property {{fixtures: object[]}} state the controller's live state (read only)
  * @property {(line: string) => void} send the link's way out
  * @property {() => void} sendFrameLength the frame length, when connected

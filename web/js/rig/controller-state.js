@@ -101,7 +101,7 @@ export const stateMethods = {
   setMaster(v) {
     if (Number.isNaN(Number(v))) return;
     this.state.master = clamp(v);
-    this.view.renderMaster(this.state.master, Math.round((this.state.master / 255) * 100) + '%');
+    this.view.rail.renderMaster(this.state.master, Math.round((this.state.master / 255) * 100) + '%');
     this._renderAll();
     this._pushAll();
   },

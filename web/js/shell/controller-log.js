@@ -14,7 +14,7 @@ export const logMethods = {
     this.logs.push(entry);
     const dropped = Math.max(0, this.logs.length - LOG_MAX);
     if (dropped > 0) this.logs.splice(0, dropped);
-    this.view.renderLog(entry, dropped);
+    this.view.console.renderLog(entry, dropped);
     if (direction === 'rx') {
       this.link.countReply();
     }

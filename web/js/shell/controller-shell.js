@@ -74,10 +74,10 @@ export const shellMethods = {
 
     // 2. Theme, fullscreen, the side-panel tabs and the modes.
     this._startTheme();
-    this.view.renderFullscreen(false);
+    this.view.top.renderFullscreen(false);
     s.layout = repairLayout(this.store.getJSON(LAYOUT_KEY, null));
     s.collapsed = s.layout.collapsed === true;
-    this.view.renderLayout(this.panelLayout);
+    this.view.layout.renderLayout(this.panelLayout);
     this.view.renderCollapsed(s.collapsed);
     const start = startState({
       storedMode: this.store.get(UI_MODE_KEY),
@@ -91,12 +91,12 @@ export const shellMethods = {
     // 3. Count, master, profile list, room; the fixture cards and the stage.
     this.view.renderCount(this.count);
     this.view.renderRoom(this.room);
-    this.view.renderMaster(this.state.master, masterText(this.state.master));
+    this.view.rail.renderMaster(this.state.master, masterText(this.state.master));
     this._rebuildFixtures();
     this._startVis3d();
 
     // 4. Without a serial port interface the page can only preview.
-    if (!this._hasSerialApi()) this.view.showSerialNotice(true);
+    if (!this._hasSerialApi()) this.view.link.showSerialNotice(true);
 
     // 5. The companion modules (the setup wizard first), the names, then the scene list.
     this._mountWizard();
@@ -112,8 +112,8 @@ export const shellMethods = {
     this._startWelcome();
 
     // 7. Link status, diagnostics, the ready line.
-    this.view.renderStatus({ status: this.state.status });
-    this.view.renderLostBanner(this.state.status === 'lost');
+    this.view.link.renderStatus({ status: this.state.status });
+    this.view.link.renderLostBanner(this.state.status === 'lost');
     this._initDiagnostics();
     this._updateLink();
     this._addLog('sys', READY);
@@ -129,7 +129,7 @@ export const shellMethods = {
    * the work is still running after delay ms).
    */
   withBusy(label, work, delay, min) {
-    this._busy ??= makeBusy({ view: this.view, time: this.time });
+    this._busy ??= makeBusy({ view: this.view.top, time: this.time });
     return this._busy(label, work, delay, min);
   },
 
@@ -167,7 +167,7 @@ export const shellMethods = {
       time: this.time,
       onDone: (target) => this.setUiMode(target),
       onHint: (text) => this.showHint(text),
-      onChange: (target) => this.view.renderHold(target),
+      onChange: (target) => this.view.top.renderHold(target),
     });
     return s.hold;
   },
@@ -211,10 +211,10 @@ export const shellMethods = {
   showHint(text) {
     const s = this._shellState();
     if (s.hintTimer !== null) this.time.clearTimeout(s.hintTimer);
-    this.view.renderHint(text);
+    this.view.top.renderHint(text);
     s.hintTimer = this.time.setTimeout(() => {
       s.hintTimer = null;
-      this.view.renderHint('');
+      this.view.top.renderHint('');
     }, HINT_MS);
   },
 
@@ -259,14 +259,14 @@ export const shellMethods = {
   resizeSide(px) {
     if (!Number.isFinite(px)) return;
     this._shellState().layout.side = Math.round(clampNum(px, SIDE_MIN, SIDE_MAX));
-    this.view.renderLayout(this.panelLayout);
+    this.view.layout.renderLayout(this.panelLayout);
   },
 
   /** The visualiser's share of the stage column while dragging. */
   resizeVis(share) {
     if (!Number.isFinite(share)) return;
     this._shellState().layout.vis = Math.round(clampNum(share, VIS_MIN, VIS_MAX) * 1000) / 1000;
-    this.view.renderLayout(this.panelLayout);
+    this.view.layout.renderLayout(this.panelLayout);
   },
 
   endResize() {
@@ -278,7 +278,7 @@ export const shellMethods = {
     if (which !== 'side' && which !== 'vis') return;
     delete this._shellState().layout[which];
     this._saveLayout();
-    this.view.renderLayout(this.panelLayout);
+    this.view.layout.renderLayout(this.panelLayout);
   },
 
   _saveLayout() {
@@ -292,12 +292,12 @@ export const shellMethods = {
     const s = this._shellState();
     const start = startTheme({
       stored: this.store.get(THEME_KEY),
-      applied: this.view.appliedTheme(),
-      system: this.view.systemTheme(),
+      applied: this.view.top.appliedTheme(),
+      system: this.view.top.systemTheme(),
     });
     s.theme = start.theme;
     s.followSystem = start.follow;
-    this.view.renderTheme(s.theme);
+    this.view.top.renderTheme(s.theme);
   },
 
   /** The system's light/dark preference changed. */
@@ -305,7 +305,7 @@ export const shellMethods = {
     const s = this._shellState();
     if (!s.followSystem || !isTheme(theme) || theme === s.theme) return;
     s.theme = theme;
-    this.view.renderTheme(theme);
+    this.view.top.renderTheme(theme);
   },
 
   /** The operator's choice: applied, stored (the system is no longer followed) and logged. */
@@ -315,7 +315,7 @@ export const shellMethods = {
     s.theme = name;
     s.followSystem = false;
     this.store.set(THEME_KEY, name);
-    this.view.renderTheme(name);
+    this.view.top.renderTheme(name);
     this._addLog('sys', 'Theme: ' + name + '.');
   },
 
@@ -325,7 +325,7 @@ export const shellMethods = {
   toggleFullscreen() {
     const want = !this.isFullscreen;
     return Promise.resolve()
-      .then(() => this.view.setFullscreen(want))
+      .then(() => this.view.top.setFullscreen(want))
       .catch((err) => {
         this._addLog('sys', 'Fullscreen unavailable: ' + reasonOf(err));
       });
@@ -335,7 +335,7 @@ export const shellMethods = {
   onFullscreenChange(on) {
     const s = this._shellState();
     s.fullscreen = Boolean(on);
-    this.view.renderFullscreen(s.fullscreen);
+    this.view.top.renderFullscreen(s.fullscreen);
   },
 
   // ---- fixture cards ----
@@ -349,15 +349,15 @@ export const shellMethods = {
 
   /** Sends the raw command box's trimmed text as one line, when there is any, and empties the box. */
   onRawSend() {
-    const raw = this.view.rawCommand();
+    const raw = this.view.console.rawCommand();
     const text = typeof raw === 'string' ? raw.trim() : '';
     if (text === '') return;
     this._send(text);
-    this.view.clearRawCommand();
+    this.view.console.clearRawCommand();
   },
 
   onClearLog() {
     this.logs = [];
-    this.view.clearLog();
+    this.view.console.clearLog();
   },
 };

@@ -67,7 +67,7 @@ export const machineMethods = {
   _buildMachineControls() {
     const has = (kind) => this.state.fixtures.some((f) => this.kindOf(f) === kind);
     const control = (enabled, tip, none) => ({ enabled, tip: enabled ? tip : none });
-    this.view.renderMachines({
+    this.view.rail.renderMachines({
       flash: control(has('bar'), T.FLASH_TIP, T.FLASH_NO_BARS),
       fog: control(has('fogger'), T.FOG_TIP, T.FOG_NONE),
       haze: control(has('hazer'), T.HAZE_TIP, T.HAZE_NONE),
@@ -115,7 +115,7 @@ export const machineMethods = {
     this._flashRelease = null;
     this._flashDeadman = this.time.setTimeout(() => this._flashRanOut(), FLASH_MAX_HOLD_MS);
     this._flashTimer ??= this.time.setInterval(() => this._flashStep(), FLASH_STEP_MS);
-    this.view.renderFiring('flash', true);
+    this.view.rail.renderFiring('flash', true);
   },
 
   /** Let go: the flash fades back on its own step timer. */
@@ -124,7 +124,7 @@ export const machineMethods = {
     this._flashRelease = this.time.now() - this._flashAt;
     this._holders.clear('flash');
     this._cancelFlashDeadman();
-    this.view.renderFiring('flash', false);
+    this.view.rail.renderFiring('flash', false);
   },
 
   _flashRanOut() {
@@ -174,7 +174,7 @@ export const machineMethods = {
     this._flashing = false;
     this._flashRelease = null;
     this._glow = 0;
-    this.view.renderFiring('flash', false);
+    this.view.rail.renderFiring('flash', false);
     if (lit) this._pushLights();
   },
 
@@ -206,7 +206,7 @@ export const machineMethods = {
     this._fogAt = this.time.now();
     this._fogDeadman = this.time.setTimeout(() => this._fogRanOut(), FOG_MAX_HOLD_MS);
     this._patchMachines(patch);
-    this.view.renderFiring('fog', true);
+    this.view.rail.renderFiring('fog', true);
     this._addLog('sys', T.fogOnLog(foggers.length));
     if (woken.length > 0) this._addLog('sys', T.fogWokeLog(woken.map((i) => this.nameOf(i))));
   },
@@ -230,7 +230,7 @@ export const machineMethods = {
     this._fogDeadman = null;
     this._fogging = false;
     this._holders.clear('fog');
-    this.view.renderFiring('fog', false);
+    this.view.rail.renderFiring('fog', false);
   },
 
   /**
@@ -308,7 +308,7 @@ export const machineMethods = {
   },
 
   _updateHazeSwitch() {
-    this.view.renderHaze(this.hazing);
+    this.view.rail.renderHaze(this.hazing);
   },
 
   // ---- smoke in the stage picture ----

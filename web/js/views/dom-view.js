@@ -14,6 +14,7 @@ import { EditorView } from './view-editor.js';
 import { downloadFile, pickSaveFile } from './view-files.js';
 import { PointerUse, dialogOpen, isTyping } from './view-kit.js';
 import { LayoutView } from './view-layout.js';
+import { LinkView } from './view-link.js';
 import { ProgrammerView } from './view-programmer.js';
 import { RecordView } from './view-record.js';
 import { RailView } from './view-rail.js';
@@ -52,6 +53,7 @@ export class DomView extends NullView {
     this.strip = new ControlStrip(doc, this.pointerUse);
     this.console = new ConsoleView(doc);
     this.diag = new DiagnosticsView(doc);
+    this.link = new LinkView(this.top, this.diag);
     this.updates = new UpdatesView(doc);
     this.remote = new RemoteView(doc);
     this.ftclive = new FtcLiveView(doc);
@@ -99,14 +101,6 @@ export class DomView extends NullView {
     this.rail.renderMode(tabs);
   }
 
-  renderHold(target) {
-    this.top.renderHold(target);
-  }
-
-  renderHint(text) {
-    this.top.renderHint(text);
-  }
-
   renderTab(tab) {
     const shown = this.rigShown;
     this.tab = tab;
@@ -127,42 +121,6 @@ export class DomView extends NullView {
   /** Whether the Rig tab, with the setup cards, is on screen. */
   get rigShown() {
     return this.tab === 'setup' && !this.collapsed;
-  }
-
-  renderLayout(layout) {
-    this.layout.renderLayout(layout);
-  }
-
-  renderTheme(theme) {
-    this.top.renderTheme(theme);
-  }
-
-  appliedTheme() {
-    return this.top.appliedTheme();
-  }
-
-  systemTheme() {
-    return this.top.systemTheme();
-  }
-
-  renderFullscreen(on) {
-    this.top.renderFullscreen(on);
-  }
-
-  setFullscreen(on) {
-    return this.top.setFullscreen(on);
-  }
-
-  showSerialNotice(shown) {
-    this.top.showSerialNotice(shown);
-  }
-
-  showBusy(label) {
-    this.top.showBusy(label);
-  }
-
-  hideBusy() {
-    this.top.hideBusy();
   }
 
   // ---- the Scenes tab ----
@@ -198,39 +156,6 @@ export class DomView extends NullView {
   }
 
   // ---- link status ----
-
-  /** The link facts carry the status, so the top bar follows them too. */
-  renderLink(link) {
-    this.renderStatus(link);
-  }
-
-  renderStatus(link) {
-    this.top.renderStatus(link);
-  }
-
-  renderLostBanner(shown) {
-    this.top.renderLostBanner(shown);
-  }
-
-  renderLinkLine(line) {
-    this.diag.renderLinkLine(line);
-  }
-
-  setDiagVisible(shown) {
-    this.diag.setDiagVisible(shown);
-  }
-
-  diagInputs() {
-    return this.diag.diagInputs();
-  }
-
-  showProbe(probe) {
-    this.diag.showProbe(probe);
-  }
-
-  renderProbeList(entries, keepSelected) {
-    this.diag.renderProbeList(entries, keepSelected);
-  }
 
   // ---- the rig ----
 
@@ -362,22 +287,6 @@ export class DomView extends NullView {
     this.popout.wirePopoutKeys(win, keys);
   }
 
-  renderMaster(level, text) {
-    this.rail.renderMaster(level, text);
-  }
-
-  renderMachines(controls) {
-    this.rail.renderMachines(controls);
-  }
-
-  renderFiring(name, on) {
-    this.rail.renderFiring(name, on);
-  }
-
-  renderHaze(on) {
-    this.rail.renderHaze(on);
-  }
-
   renderSetupActions(configured) {
     this.rig.renderSetupActions(configured);
   }
@@ -452,22 +361,6 @@ export class DomView extends NullView {
 
   // ---- console ----
 
-  renderLog(entry, dropped) {
-    this.console.renderLog(entry, dropped);
-  }
-
-  clearLog() {
-    this.console.clearLog();
-  }
-
-  rawCommand() {
-    return this.console.rawCommand();
-  }
-
-  clearRawCommand() {
-    this.console.clearRawCommand();
-  }
-
   // ---- files ----
 
   pickSaveFile(name, text, type) {
@@ -498,10 +391,6 @@ export class DomView extends NullView {
 
   renderUpdateProgress(progress) {
     this.updates.renderUpdateProgress(progress);
-  }
-
-  renderUpdateChip(shown) {
-    this.top.renderUpdateChip(shown);
   }
 
   // ---- remote control ----

@@ -1,18 +1,94 @@
-// The controller's drawing hooks. NullView draws nothing: it is what the
-// controller uses with no page (node, tests), and the list of every hook the
-// DOM view implements.
+// The controller's drawing hooks, by area. NullView draws nothing: it is what
+// the controller uses with no page (node, tests). Each area of the page is
+// one view object on it (view.scenes, view.stage, view.link …); each area's
+// null twin (null-shell.js, null-show.js, null-rig.js, null-stage.js,
+// null-settings.js) is the list of the hooks its DOM view implements. Only
+// what fans out over several areas (the cards of every fixture, the mode and
+// the tabs) stays on the view itself.
+
+import { NullTopView, NullLinkView, NullRailView, NullLayoutView, NullConsoleView } from './null-shell.js';
+
+export {
+  NullTopView,
+  NullLinkView,
+  NullRailView,
+  NullLayoutView,
+  NullConsoleView,
+};
+
+// ---- the whole page ----
 
 export class NullView {
-  /** Redraws one fixture's cards and marks the stage view for redrawing. */
+  constructor() {
+    this.top = new NullTopView();
+    this.link = new NullLinkView();
+    this.rail = new NullRailView();
+    this.layout = new NullLayoutView();
+    this.console = new NullConsoleView();
+  }
+
+  /**
+   * Finds the page's controls and wires them to the controller's operations (start-up step 1).
+   * @param {object} controller
+   */
+  bind(controller) {}
+
+  /**
+   * Marks the document with the mode, lights its button and hides the tab buttons not in tabs.
+   * @param {string} mode
+   * @param {string[]} tabs
+   */
+  renderMode(mode, tabs) {}
+
+  /**
+   * Marks the open tab's rail button and shows its panel.
+   * @param {string} tab
+   */
+  renderTab(tab) {}
+
+  /**
+   * Folds or unfolds the side panel and sets the fold button's label and tooltip.
+   * @param {boolean} collapsed
+   */
+  renderCollapsed(collapsed) {}
+
+  // ---- every fixture's cards (the Rig tab's, the Programmer's strip) and the stage ----
+
+  /**
+   * (Re)builds both cards of every fixture (count of them), keeping the ones that exist.
+   * @param {number} count
+   */
+  buildFixtureCards(count) {}
+
+  /**
+   * Redraws one fixture's cards and marks the stage view for redrawing.
+   * @param {number} i
+   */
   renderFixture(i) {}
 
   /** Redraws every fixture's cards. */
   renderAll() {}
 
+  /**
+   * The patch summary line under the count box; red and bold when warn.
+   * @param {{text: string, warn: boolean}} summary
+   */
+  renderSummary(summary) {}
+
+  /**
+   * Marks the selected fixtures on their cards and on the stage view.
+   * @param {Set<number>} selected
+   */
+  renderSelection(selected) {}
+
+  /**
+   * Shows the Programmer's blocks (`selection`) or its strip of fixture cards (`each`).
+   * @param {string} view
+   */
+  renderProgView(view) {}
+
   /** Asks for a display frame of the stage picture, which redraws it from what each fixture shows (visOf). */
   renderStage() {}
-
-  // ---- the stage view ----
 
   /** Builds the stage drawing's elements for count fixtures. */
   buildStage(count) {}
@@ -26,137 +102,11 @@ export class NullView {
   /** Shows the fixture count in the count box. */
   renderCount(count) {}
 
-  /** The patch summary line under the count box; red and bold when warn. */
-  renderSummary({ text, warn }) {}
-
-  /** Marks the selected fixtures on their cards and on the stage view. */
-  renderSelection(selected) {}
-
-  /** Sets the master fader to level (0-255) and its label to text ("50%"). */
-  renderMaster(level, text) {}
-
-  /**
-   * The rail's machine controls for this rig: {flash, fog, haze}, each
-   * {enabled, tip} (a disabled one's tip says what the rig lacks).
-   */
-  renderMachines(controls) {}
-
-  /** Shows whether the hold button `name` ('flash' or 'fog') is firing. */
-  renderFiring(name, on) {}
-
-  /** The haze switch on or off. */
-  renderHaze(on) {}
-
   /** The Setup panel's rig buttons, for a rig that is or is not configured. */
   renderSetupActions(configured) {}
 
-  /** Adds one command-log entry {id, direction, text}; drops the `dropped` oldest lines. */
-  renderLog(entry, dropped) {}
-
-  /** The link line from {status, connected, sent, replies}. */
-  renderLink(link) {}
-
-  /** Shows the busy chip with a spinner and label. */
-  showBusy(label) {}
-
-  /** Hides the busy chip. */
-  hideBusy() {}
-
-  // ---- the shell ----
-
-  /** Finds the page's controls and wires them to the controller's operations (start-up step 1). */
-  bind(controller) {}
-
-  /** Marks the document with the mode, lights its button and hides the tab buttons not in tabs. */
-  renderMode(mode, tabs) {}
-
-  /** Fills the mode button whose hold is running (target), or none (null). */
-  renderHold(target) {}
-
-  /** The hint line beside the mode switch; '' clears it. */
-  renderHint(text) {}
-
-  /** Marks the open tab's rail button and shows its panel. */
-  renderTab(tab) {}
-
-  /** Folds or unfolds the side panel and sets the fold button's label and tooltip. */
-  renderCollapsed(collapsed) {}
-
-  /** Applies the dragged sizes {side?, vis?}; a missing one is the default. */
-  renderLayout(layout) {}
-
-  /** Applies the theme ("light" or "dark") and the theme button's tooltip and pressed state. */
-  renderTheme(theme) {}
-
-  /** The theme the page was painted with before start-up, or null. */
-  appliedTheme() {
-    return null;
-  }
-
-  /** The system's light/dark preference, or null when unknown. */
-  systemTheme() {
-    return null;
-  }
-
-  /** The fullscreen button's label, tooltip and pressed state for the document's state. */
-  renderFullscreen(on) {}
-
-  /** Asks the document to enter or leave fullscreen; a refusal rejects with its reason. */
-  setFullscreen(on) {
-    return Promise.reject(new Error('no display'));
-  }
-
-  /** Shows or hides the notice that this page has no serial port interface. */
-  showSerialNotice(shown) {}
-
-  // ---- link status (top bar, lost banner, diagnostics) ----
-
-  /** The status square, its word and the Connect/Disconnect label for {status}. */
-  renderStatus(link) {}
-
-  /** The diagnostics panel's link line: {text, tone} with tone muted, green, red or amber. */
-  renderLinkLine(line) {}
-
-  /** Shows the red lost-link banner while shown is true. */
-  renderLostBanner(shown) {}
-
-  /** Shows or hides the diagnostics panel (showing scrolls it into view). */
-  setDiagVisible(shown) {}
-
-  /**
-   * The diagnostics panel's inputs: {walkCh, walkValue, probeFixture, probeWheel, probeValue, probeStep}
-   * (walkCh as typed, the rest numbers; probeWheel "color" or "gobo"; probeFixture an index or null).
-   */
-  diagInputs() {
-    return { walkCh: '', walkValue: 0, probeFixture: null, probeWheel: 'color', probeValue: 0, probeStep: 4 };
-  }
-
-  /** The wheel probe's value and its text ("head 1 · color ch 3"). */
-  showProbe(probe) {}
-
-  /** The wheel probe's fixture list from [{index, label}]; keeps the chosen fixture when keepSelected and still listed. */
-  renderProbeList(entries, keepSelected) {}
-
-  // ---- rig tab and console ----
-
-  /** (Re)builds both cards of every fixture (count of them), keeping the ones that exist. */
-  buildFixtureCards(count) {}
-
   /** Shows the room's sizes in the Setup boxes that do not have the keyboard focus. */
   renderRoom(room) {}
-
-  /** The raw command box's text. */
-  rawCommand() {
-    return '';
-  }
-
-  /** Empties the raw command box. */
-  clearRawCommand() {}
-
-  /** Empties the command log's lines. */
-  clearLog() {}
-
-  // ---- the Settings dialog, names and first run ----
 
   /** Opens the Settings dialog showing section. */
   openMenu(section) {}
@@ -197,8 +147,6 @@ export class NullView {
   /** Closes the first-run welcome dialog. */
   hideWelcome() {}
 
-  // ---- the Scenes tab ----
-
   /**
    * Rebuilds the scene list from {editing, empty, groups: [{id, title, buttons}]}
    * (each button as scene-list.js's sceneButton shapes it).
@@ -221,8 +169,6 @@ export class NullView {
   /** The GO/BACK capture buttons for the bound keys {go?, back?}. */
   renderCueKeys(keys) {}
 
-  // ---- the cue editor and the Record dialog ----
-
   /**
    * The scene editor in place of the scene list (SceneEditor.model shapes
    * it), or null to show the list again.
@@ -231,11 +177,6 @@ export class NullView {
 
   /** The Record dialog open with its choices (RecordDialog.model shapes it), or null to close it. */
   renderRecord(model) {}
-
-  // ---- the Programmer ----
-
-  /** Shows the Programmer's blocks (`selection`) or its strip of fixture cards (`each`). */
-  renderProgView(view) {}
 
   /**
    * Builds the Programmer's blocks: each {id, title?, value?, rows?, sliders?,
@@ -252,7 +193,6 @@ export class NullView {
 
   /** The selection line above the stage and whether its Clear has anything to clear: {text, any}. */
   renderSelectionLine(line) {}
-  // ---- the setup wizard ----
 
   /**
    * Shows the wizard dialog (opening it if need be) as the wizard's model
@@ -267,8 +207,6 @@ export class NullView {
   copyText(text) {
     return Promise.reject(new Error('no clipboard'));
   }
-
-  // ---- the stage's 3D render and its pop-out ----
 
   /**
    * Loads the 3D render and makes it in the visualiser's panel, drawing the
@@ -319,8 +257,6 @@ export class NullView {
   /** The show's keys in the pop-out (keys: what they drive), with fog and flash let go when it loses the focus. */
   wirePopoutKeys(win, keys) {}
 
-  // ---- scene files ----
-
   /** The Scene files message line {text, kind: 'error'|'success'|''} and whether its Undo button shows. */
   renderSceneMsg(msg) {}
 
@@ -339,8 +275,6 @@ export class NullView {
   /** Hands text to the browser as a downloaded file. */
   downloadFile(name, text, mime) {}
 
-  // ---- updates (desktop app) ----
-
   /** Shows the Updates section's controls: the running version and the start-up check switch. */
   showUpdates({ version, auto }) {}
 
@@ -355,11 +289,6 @@ export class NullView {
 
   /** The download's bar: shown, and its value and maximum (null value: no value yet, indeterminate). */
   renderUpdateProgress({ shown, value, max }) {}
-
-  /** The top bar's "Update available" chip. */
-  renderUpdateChip(shown) {}
-
-  // ---- remote control (desktop app) ----
 
   /** Shows the Remote control section with its switch, port and PIN ({on, port, pin}). */
   showRemote(settings) {}
@@ -381,8 +310,6 @@ export class NullView {
 
   /** The Remote control message line {text, kind: 'error'|'success'|''}. */
   renderRemoteMessage(msg) {}
-
-  // ---- the FTC Live feed and match triggers (desktop app) ----
 
   /** Shows the FTC Live section with the saved settings ({host, event, field}). */
   showFtcLive(settings) {}
@@ -410,7 +337,6 @@ export class NullView {
 
   /** One trigger row again, after its binding changed. */
   renderFtcTrigger(row) {}
-  // ---- autosave (desktop app) ----
 
   /** Reveals the Autosave section, the folder lists and the autosave clauses of the name notes. */
   showAutosave() {}
@@ -429,8 +355,6 @@ export class NullView {
    * row {file, name, time, button: 'open'|'current'|'replace', text, title}.
    */
   renderFolderList(kind, list) {}
-
-  // ---- system settings (desktop app) ----
 
   /** Reveals the System section. */
   showSystem() {}

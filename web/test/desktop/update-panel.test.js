@@ -53,7 +53,7 @@ function shown(view) {
   return {
     message: last('renderUpdateMessage') ?? null,
     install: last('renderUpdateInstall') ?? null,
-    chip: last('renderUpdateChip') ?? null,
+    chip: last('top.renderUpdateChip') ?? null,
     progress: last('renderUpdateProgress') ?? null,
     check: last('renderUpdateCheck') ?? null,
   };

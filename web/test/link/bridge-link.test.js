@@ -26,7 +26,7 @@ function bareLink({ stored = {} } = {}) {
   const rig = { lines: ['B1:1,2,3', 'B10:4,5,6'], frameEnd: 18, over: [] };
   const calls = [];
   const link = new BridgeLink({
-    store: makeStore(storage), time: clock, serial, view, state,
+    store: makeStore(storage), time: clock, serial, view: view.link, state,
     log: (direction, text) => {
       logs.push([direction, text]);
       if (direction === 'rx') link.countReply();
@@ -68,7 +68,7 @@ test('a link built alone connects, sends the look, and reads the bridge', async 
   await settle();
   assert.equal(link.bridgeMax, 256);
   assert.equal(storage.map.get('dmxBridgeMax'), '256');
-  assert.equal(view.last('renderLinkLine')[0].tone, 'green');
+  assert.equal(view.last('link.renderLinkLine')[0].tone, 'green');
 });
 
 test('a fixture line goes out only when it differs from the last one sent for that fixture', async () => {

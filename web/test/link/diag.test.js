@@ -10,10 +10,10 @@ const logOf = (c) => c.logs.map((e) => [e.direction, e.text]);
 function diagRig({ stored = {}, inputs = {}, connected = false } = {}) {
   const rig = makeRig({ stored, connected });
   const values = { walkCh: '', walkValue: 0, probeFixture: 0, probeWheel: 'color', probeValue: 0, probeStep: 4, ...inputs };
-  rig.view.diagInputs = () => ({ ...values });
-  rig.view.showProbe = (probe) => {
+  rig.view.link.diagInputs = () => ({ ...values });
+  rig.view.link.showProbe = (probe) => {
     values.probeValue = probe.value;
-    rig.view.calls.push({ name: 'showProbe', args: [probe] });
+    rig.view.calls.push({ name: 'link.showProbe', args: [probe] });
   };
   return { ...rig, values };
 }
@@ -38,7 +38,7 @@ test('at start the panel follows the store or the address, and what is applied i
     const { c, view, storage } = makeRig({ stored: stored === null ? {} : { dmxDiagVisible: stored } });
     c.link.diag._pageQuery = () => query;
     c._initDiagnostics();
-    assert.deepEqual(view.argsOf('setDiagVisible'), [[shown]], name);
+    assert.deepEqual(view.argsOf('link.setDiagVisible'), [[shown]], name);
     assert.equal(storage.map.get('dmxDiagVisible'), shown ? '1' : '0', name);
     assert.equal(c.diagVisible, shown, name);
     assert.deepEqual(c.logs, [], name + ': start-up does not log it');
@@ -53,10 +53,10 @@ test('toggling shows the panel on the Console tab and logs each way', () => {
   c.toggleDiagnostics();
   assert.equal(c.tab, 'console');
   assert.equal(c.sideCollapsed, false);
-  assert.deepEqual(view.last('setDiagVisible'), [true]);
+  assert.deepEqual(view.last('link.setDiagVisible'), [true]);
   assert.equal(storage.map.get('dmxDiagVisible'), '1');
   c.toggleDiagnostics();
-  assert.deepEqual(view.last('setDiagVisible'), [false]);
+  assert.deepEqual(view.last('link.setDiagVisible'), [false]);
   assert.equal(storage.map.get('dmxDiagVisible'), '0');
   assert.deepEqual(texts(c).slice(-2), ['Diagnostics shown.', 'Diagnostics hidden (Ctrl/Cmd+Shift+D to show).']);
 });
@@ -68,7 +68,7 @@ test('in Show mode the shortcut toggles the panel without leaving Show', () => {
   c.toggleDiagnostics();
   assert.equal(c.uiMode, 'show');
   assert.equal(c.tab, 'scenes');
-  assert.deepEqual(view.last('setDiagVisible'), [true]);
+  assert.deepEqual(view.last('link.setDiagVisible'), [true]);
 });
 
 test('All channels FULL drives every channel but never the fog, haze, bubble and clean channels', () => {
@@ -162,7 +162,7 @@ test('the wheel probe steps a wheel channel and says where it is', () => {
   const { c, sent, view, values } = diagRig({ stored: { dmxFixtureCount: '2' }, inputs: { probeFixture: 1, probeStep: 16 } });
   c._probeStep(1);
   assert.deepEqual(sent, ['Z18', 'C12:16']);
-  assert.deepEqual(view.last('showProbe'), [{ value: 16, text: 'head 2 · color ch 12' }]);
+  assert.deepEqual(view.last('link.showProbe'), [{ value: 16, text: 'head 2 · color ch 12' }]);
   assert.deepEqual(logOf(c).at(-1), ['sys', 'probe: head 2 color ch12 = 16']);
 
   const cases = [
@@ -180,7 +180,7 @@ test('the wheel probe steps a wheel channel and says where it is', () => {
   values.probeFixture = 0;
   c._probeSend(0);
   assert.deepEqual(sent.slice(-2), ['Z18', 'C4:0']);
-  assert.deepEqual(view.last('showProbe'), [{ value: 0, text: 'head 1 · gobo ch 4' }]);
+  assert.deepEqual(view.last('link.showProbe'), [{ value: 0, text: 'head 1 · gobo ch 4' }]);
 });
 
 test('the wheel probe on a fixture without that wheel logs an error and sends nothing', () => {
@@ -191,16 +191,16 @@ test('the wheel probe on a fixture without that wheel logs an error and sends no
   c._probeStep(1);
   assert.deepEqual(sent, []);
   assert.deepEqual(logOf(c), [['err', '! Par 2 has no color channel in this profile.']]);
-  assert.deepEqual(view.argsOf('showProbe'), []);
+  assert.deepEqual(view.argsOf('link.showProbe'), []);
 });
 
 test('the probe list names every fixture and is rebuilt with the rig, keeping the choice', () => {
   const { c, view } = diagRig({ stored: { dmxFixtureCount: '2', dmxFixtureModes: ['small-9', 'geyser-p7'] } });
   c._rebuildFixtures();
-  assert.deepEqual(view.last('renderProbeList'), [[
+  assert.deepEqual(view.last('link.renderProbeList'), [[
     { index: 0, label: 'Head 1 — Small head — 9 ch' },
     { index: 1, label: 'Fogger 2 — Geyser P7 fogger — 15 ch' },
   ], true]);
   c.setCount(3);
-  assert.equal(view.last('renderProbeList')[0].length, 3);
+  assert.equal(view.last('link.renderProbeList')[0].length, 3);
 });

@@ -46,8 +46,8 @@ const texts = (c) => c.logs.map((e) => e.text);
 const logOf = (c) => c.logs.map((e) => [e.direction, e.text]);
 const notTx = (c) => c.logs.filter((e) => e.direction !== 'tx').map((e) => e.text);
 /** The statuses drawn, repeats of the same one left out. */
-const statuses = (view) => view.argsOf('renderStatus').map(([s]) => s.status).filter((s, k, all) => s !== all[k - 1]);
-const lastLine = (view) => view.last('renderLinkLine')[0];
+const statuses = (view) => view.argsOf('link.renderStatus').map(([s]) => s.status).filter((s, k, all) => s !== all[k - 1]);
+const lastLine = (view) => view.last('link.renderLinkLine')[0];
 
 test('the link line in each of its forms, always with the page version', () => {
   const cases = [
@@ -86,7 +86,7 @@ test('Connect asks for a port, opens it at 115200 and sends "?", the frame lengt
   assert.equal(c.link._rxCount, 0);
   assert.equal(lastLine(view).tone, 'red', 'lines sent, no reply yet');
   assert.deepEqual(storage.json('dmxSerialPort'), BRIDGE_IDS);
-  assert.deepEqual(view.argsOf('renderLostBanner').at(-1), [false]);
+  assert.deepEqual(view.argsOf('link.renderLostBanner').at(-1), [false]);
 
   port.reader.push('ID Ravelle-DMX-bridge frame=18 max=512\n');
   await settle();
@@ -161,7 +161,7 @@ test('without a serial port interface Connect shows the notice and does nothing 
   const { c, view } = makeRig();
   assert.equal(c.serial, null, 'node has no navigator.serial');
   await c.onToggleConnect();
-  assert.deepEqual(view.argsOf('showSerialNotice'), [[true]]);
+  assert.deepEqual(view.argsOf('link.showSerialNotice'), [[true]]);
   assert.equal(c.state.status, 'idle');
   assert.deepEqual(c.logs, []);
 });
@@ -232,7 +232,7 @@ test('an unplug is handled once, whichever report comes first and however many c
     assert.equal(c.state.connected, false, name);
     assert.deepEqual(texts(c).filter((t) => t === LOST), [LOST], name + ': one LOST line');
     assert.equal(port.events.filter((e) => e === 'close').length, 1, name + ': closed once');
-    assert.deepEqual(view.argsOf('renderLostBanner').at(-1), [true], name + ': banner');
+    assert.deepEqual(view.argsOf('link.renderLostBanner').at(-1), [true], name + ': banner');
     assert.deepEqual(storage.json('dmxSerialPort'), BRIDGE_IDS, name + ': still remembered');
     assert.equal(c.link.out._writer, null, name);
   }
@@ -265,7 +265,7 @@ test('plugged in again while lost, the bridge is opened and gets the look back; 
   assert.equal(texts(c).filter((t) => !t.startsWith('→')).at(-1), 'Found the Arduino again — reconnected at 115200 baud.');
   assert.deepEqual(sent, LOOK_OF_TWO);
   assert.deepEqual(statuses(view).slice(-4), ['connected', 'lost', 'connecting', 'connected']);
-  assert.deepEqual(view.argsOf('renderLostBanner').at(-1), [false]);
+  assert.deepEqual(view.argsOf('link.renderLostBanner').at(-1), [false]);
 });
 
 test('put back at once, while its loss is still being handled, the bridge is opened again', async () => {
@@ -344,7 +344,7 @@ test('after a reload with the bridge not plugged in the page waits for it', asyn
   await c._autoConnect();
   assert.equal(c.state.status, 'lost');
   assert.deepEqual(logOf(c), [['err', NOT_PLUGGED]]);
-  assert.deepEqual(view.argsOf('renderLostBanner').at(-1), [true]);
+  assert.deepEqual(view.argsOf('link.renderLostBanner').at(-1), [true]);
 
   const port = newPort();
   serial.plug(port);
@@ -435,12 +435,12 @@ test('a board silent for 2 s after the open is reported; a reply or a Disconnect
     rig.clock.advance(1999);
     await act?.(rig);
     await settle();
-    const lines = rig.view.argsOf('renderLinkLine').length;
+    const lines = rig.view.argsOf('link.renderLinkLine').length;
     rig.clock.advance(1);
     assert.equal(texts(rig.c).includes(SILENT), want, name);
     if (want) {
       assert.equal(logOf(rig.c).at(-1)[0], 'err');
-      assert.ok(rig.view.argsOf('renderLinkLine').length > lines, 'the link line is refreshed');
+      assert.ok(rig.view.argsOf('link.renderLinkLine').length > lines, 'the link line is refreshed');
       assert.equal(lastLine(rig.view).tone, 'red');
     }
   }

@@ -187,7 +187,7 @@ test('the desktop writer gets every line as it comes, each logged and counted', 
   assert.deepEqual(port.writes, lines.map((l) => l + '\n'), 'written at once, unmerged and unreduced');
   assert.deepEqual(txLog(c), lines.map((l) => '→ ' + l));
   assert.equal(c.link._txCount, 5);
-  assert.deepEqual(view.last('renderLink'), [{ status: 'idle', connected: true, sent: 5, replies: 0 }]);
+  assert.deepEqual(view.last('link.renderLink'), [{ status: 'idle', connected: true, sent: 5, replies: 0 }]);
   assert.deepEqual(c.link.out._outQ, []);
   assert.deepEqual(c.link._txCache, [], 'the blackout still forgets the per-fixture cache');
 

@@ -37,7 +37,7 @@ test('replies are cut into lines as their line feeds arrive', async () => {
     }
     assert.deepEqual(rxLog(c), want, name);
     assert.equal(c.link._rxCount, want.length, name + ': replies counted');
-    assert.equal(view.argsOf('renderLink').length, want.length, name + ': link line refreshed per reply');
+    assert.equal(view.argsOf('link.renderLink').length, want.length, name + ': link line refreshed per reply');
   }
 });
 

@@ -86,7 +86,7 @@ test('unsaved work takes a second press to throw away: Done, another scene, Show
   ed.setCue(0, 'label', 'x');
   assert.equal(c.setUiMode('show'), false, 'Show mode waits for the editor');
   assert.equal(c.uiMode, 'program');
-  assert.equal(view.last('renderHint')[0], 'Save or discard the scene you are editing first');
+  assert.equal(view.last('top.renderHint')[0], 'Save or discard the scene you are editing first');
   assert.equal(ed.isOpen, true);
   assert.equal(c.setUiMode('show'), true, 'the second attempt throws the changes away');
   assert.equal(ed.isOpen, false);

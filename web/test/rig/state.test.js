@@ -134,7 +134,7 @@ test('setMaster rounds and holds, shows the percentage, redraws and pushes', () 
   for (const [v, level, text] of cases) {
     c.setMaster(v);
     assert.equal(c.state.master, level, String(v));
-    assert.deepEqual(view.last('renderMaster'), [level, text]);
+    assert.deepEqual(view.last('rail.renderMaster'), [level, text]);
   }
   c.setMaster('loud');
   assert.equal(c.state.master, 64, 'a value that is no number leaves the master as it was');

@@ -7,9 +7,9 @@ const texts = (c) => c.logs.map((e) => e.text);
 /** A rig whose view answers the questions the shell asks it. */
 function shellRig({ stored = {}, applied = null, system = null, raw = '' } = {}) {
   const rig = makeRig({ stored });
-  rig.view.appliedTheme = () => applied;
-  rig.view.systemTheme = () => system;
-  rig.view.rawCommand = () => raw;
+  rig.view.top.appliedTheme = () => applied;
+  rig.view.top.systemTheme = () => system;
+  rig.view.console.rawCommand = () => raw;
   rig.c._hasSerialApi = () => true;
   return rig;
 }
@@ -53,8 +53,8 @@ test('mount runs its steps in order and mentions a restored look', () => {
   const names = view.calls.map((call) => call.name);
   assert.equal(names[0], 'bind', 'the controls are found first');
   assert.ok(names.indexOf('renderMode') < names.indexOf('renderCount'), 'modes before the rig');
-  assert.ok(names.indexOf('buildFixtureCards') < names.indexOf('renderStatus'), 'cards before the link status');
-  assert.deepEqual(view.last('renderMaster'), [200, '78%']);
+  assert.ok(names.indexOf('buildFixtureCards') < names.indexOf('link.renderStatus'), 'cards before the link status');
+  assert.deepEqual(view.last('rail.renderMaster'), [200, '78%']);
   assert.match(texts(c)[1], /^Restored the look from before the reload \(.+\) — connecting puts it back on the rig\./);
 });
 
@@ -62,11 +62,11 @@ test('the Web Serial notice shows only where the page has no serial port interfa
   const without = shellRig();
   without.c._hasSerialApi = () => false;
   without.c.mount();
-  assert.deepEqual(without.view.argsOf('showSerialNotice'), [[true]]);
+  assert.deepEqual(without.view.argsOf('link.showSerialNotice'), [[true]]);
 
   const withApi = shellRig();
   withApi.c.mount();
-  assert.deepEqual(withApi.view.argsOf('showSerialNotice'), []);
+  assert.deepEqual(withApi.view.argsOf('link.showSerialNotice'), []);
 });
 
 test('a mode change stores, logs, and lands on the mode’s first tab without unfolding', () => {
@@ -105,18 +105,18 @@ test('leaving Show takes a 700 ms hold; a quick press only hints, for 1.8 s', ()
   clock.advance(300);
   c.releaseMode();
   assert.equal(c.uiMode, 'show');
-  assert.deepEqual(view.last('renderHint'), ['Hold to leave Show mode']);
+  assert.deepEqual(view.last('top.renderHint'), ['Hold to leave Show mode']);
   clock.advance(1799);
-  assert.deepEqual(view.last('renderHint'), ['Hold to leave Show mode']);
+  assert.deepEqual(view.last('top.renderHint'), ['Hold to leave Show mode']);
   clock.advance(1);
-  assert.deepEqual(view.last('renderHint'), ['']);
+  assert.deepEqual(view.last('top.renderHint'), ['']);
 
   c.pressMode('setup');
   clock.advance(200);
   c.cancelModeHold('setup'); // the pointer left the button
   clock.advance(1000);
   assert.equal(c.uiMode, 'show');
-  assert.deepEqual(view.last('renderHint'), [''], 'a cancelled hold says nothing');
+  assert.deepEqual(view.last('top.renderHint'), [''], 'a cancelled hold says nothing');
 
   c.pressMode('setup');
   c.pressMode('setup'); // key repeat
@@ -125,9 +125,9 @@ test('leaving Show takes a 700 ms hold; a quick press only hints, for 1.8 s', ()
   assert.equal(c.uiMode, 'show');
   clock.advance(1);
   assert.equal(c.uiMode, 'setup');
-  assert.deepEqual(view.last('renderHold'), [null]);
+  assert.deepEqual(view.last('top.renderHold'), [null]);
   c.releaseMode();
-  assert.deepEqual(view.last('renderHint'), [''], 'letting go after the change is no early release');
+  assert.deepEqual(view.last('top.renderHint'), [''], 'letting go after the change is no early release');
 
   c.pressMode('program'); // outside Show a press is enough
   assert.equal(c.uiMode, 'program');
@@ -148,8 +148,8 @@ test('a mode button activated without a press changes mode outside Show, and in 
     c.activateMode(row.to);
     assert.equal(c.uiMode, row.mode, row.what);
     assert.deepEqual(texts(c).slice(logged), row.log ? [row.log] : [], row.what);
-    assert.deepEqual(view.argsOf('renderHint'), row.hint ? [[row.hint]] : [], row.what);
-    assert.deepEqual(view.argsOf('renderHold'), [], `${row.what}: no hold is started`);
+    assert.deepEqual(view.argsOf('top.renderHint'), row.hint ? [[row.hint]] : [], row.what);
+    assert.deepEqual(view.argsOf('top.renderHold'), [], `${row.what}: no hold is started`);
     clock.advance(2000);
     assert.equal(c.uiMode, row.mode, `${row.what}: nothing changes later either`);
   }
@@ -180,19 +180,19 @@ test('tabs: a tab the mode lacks asks for its mode; the open tab’s button fold
 test('the splits: stored on drag end and reset, repaired on load', () => {
   const { c, view, storage } = shellRig({ stored: { dmxLayout: { side: 10, vis: 0.95, collapsed: true, junk: 1 } } });
   c.mount();
-  assert.deepEqual(view.argsOf('renderLayout')[0], [{ side: 280, vis: 0.85 }]);
+  assert.deepEqual(view.argsOf('layout.renderLayout')[0], [{ side: 280, vis: 0.85 }]);
   assert.equal(c.sideCollapsed, true);
 
   c.resizeSide(512.4);
   c.resizeVis(0.41234);
-  assert.deepEqual(view.last('renderLayout'), [{ side: 512, vis: 0.412 }]);
+  assert.deepEqual(view.last('layout.renderLayout'), [{ side: 512, vis: 0.412 }]);
   assert.deepEqual(JSON.parse(storage.getItem('dmxLayout')), { side: 10, vis: 0.95, collapsed: true, junk: 1 },
     'nothing stored while dragging');
   c.endResize();
   assert.deepEqual(JSON.parse(storage.getItem('dmxLayout')), { side: 512, vis: 0.412, collapsed: true });
   c.resetSplit('vis');
   assert.deepEqual(JSON.parse(storage.getItem('dmxLayout')), { side: 512, collapsed: true });
-  assert.deepEqual(view.last('renderLayout'), [{ side: 512 }]);
+  assert.deepEqual(view.last('layout.renderLayout'), [{ side: 512 }]);
 });
 
 test('the theme follows the system until the operator chooses one', () => {
@@ -201,7 +201,7 @@ test('the theme follows the system until the operator chooses one', () => {
   assert.equal(c.theme, 'dark');
   c.onSystemTheme('light');
   assert.equal(c.theme, 'light');
-  assert.deepEqual(view.last('renderTheme'), ['light']);
+  assert.deepEqual(view.last('top.renderTheme'), ['light']);
   assert.equal(storage.getItem('dmxTheme'), null);
 
   c.setTheme('dark');
@@ -219,19 +219,19 @@ test('the theme follows the system until the operator chooses one', () => {
 test('fullscreen follows the document; a refusal is logged', async () => {
   const { c, view } = shellRig();
   c.mount();
-  view.setFullscreen = () => Promise.reject(new TypeError('Permissions check failed'));
+  view.top.setFullscreen = () => Promise.reject(new TypeError('Permissions check failed'));
   await c.toggleFullscreen();
   assert.equal(texts(c).at(-1), 'Fullscreen unavailable: Permissions check failed');
   assert.equal(c.isFullscreen, false);
 
   const asked = [];
-  view.setFullscreen = (on) => {
+  view.top.setFullscreen = (on) => {
     asked.push(on);
     return Promise.resolve();
   };
   await c.toggleFullscreen();
   c.onFullscreenChange(true);
-  assert.deepEqual(view.last('renderFullscreen'), [true]);
+  assert.deepEqual(view.last('top.renderFullscreen'), [true]);
   c.onFullscreenChange(false); // Escape
   await c.toggleFullscreen();
   assert.deepEqual(asked, [true, true]);
@@ -243,12 +243,12 @@ test('the raw command box sends its trimmed text and empties; blank sends nothin
   c.onRawSend();
   assert.deepEqual(sent, ['C5:15']);
   assert.equal(texts(c).at(-1), '→ C5:15');
-  assert.equal(view.argsOf('clearRawCommand').length, 1);
+  assert.equal(view.argsOf('console.clearRawCommand').length, 1);
 
-  view.rawCommand = () => '   ';
+  view.console.rawCommand = () => '   ';
   c.onRawSend();
   assert.deepEqual(sent, ['C5:15']);
-  assert.equal(view.argsOf('clearRawCommand').length, 1);
+  assert.equal(view.argsOf('console.clearRawCommand').length, 1);
 });
 
 test('Clear empties the command log', () => {
@@ -257,7 +257,7 @@ test('Clear empties the command log', () => {
   c._addLog('sys', 'one');
   c.onClearLog();
   assert.deepEqual(c.logs, []);
-  assert.equal(view.argsOf('clearLog').length, 1);
+  assert.equal(view.argsOf('console.clearLog').length, 1);
   c._addLog('sys', 'two');
   assert.deepEqual(texts(c), ['two']);
 });

@@ -35,7 +35,7 @@ test('holding FLASH for 2 s: bars glow white, other lights sit at 15 %, the haze
   const before = lines(c);
   const hazer = c.state.fixtures[3];
   c.flashAll(true);
-  assert.deepEqual(view.last('renderFiring'), ['flash', true]);
+  assert.deepEqual(view.last('rail.renderFiring'), ['flash', true]);
   clock.advance(360);
   assert.equal(c._glow, 1);
   const bar = c.outOf(0);
@@ -47,7 +47,7 @@ test('holding FLASH for 2 s: bars glow white, other lights sit at 15 %, the haze
 
   clock.advance(2000 - 360);
   c.flashAll(false);
-  assert.deepEqual(view.last('renderFiring'), ['flash', false]);
+  assert.deepEqual(view.last('rail.renderFiring'), ['flash', false]);
   clock.advance(560);
   assert.ok(c._glow > 0, 'still fading back at 2.56 s');
   clock.advance(40);
@@ -179,5 +179,5 @@ test('a hard stop puts the stored look out at once; a rig without bars has nothi
   c.flashAll(true);
   clock.advance(500);
   assert.deepEqual([c.flashing, c._glow, clock.pending], [false, 0, 0]);
-  assert.equal(view.argsOf('renderFiring').length, 0);
+  assert.equal(view.argsOf('rail.renderFiring').length, 0);
 });

@@ -18,7 +18,7 @@ test('holding fog: dark foggers are woken and named, repeats do nothing, letting
   c.logs = [];
   c.fogAll(true);
   assert.deepEqual(fogs(c), [[255, 255], [255, 90]]);
-  assert.deepEqual(view.last('renderFiring'), ['fog', true]);
+  assert.deepEqual(view.last('rail.renderFiring'), ['fog', true]);
   assert.deepEqual(texts(c), [
     ['sys', '▶ FOG — 2 machines firing.'],
     ['sys', '  (Fogger 1: LEDs were at zero, brought up so the fog has a colour.)'],
@@ -31,7 +31,7 @@ test('holding fog: dark foggers are woken and named, repeats do nothing, letting
   c.fogAll(false);
   assert.deepEqual(fogs(c), [[0, 255], [0, 90]], 'the woken LEDs stay up');
   assert.deepEqual(texts(c).slice(2), [['sys', '■ Fog off (12.3s).']]);
-  assert.deepEqual(view.last('renderFiring'), ['fog', false]);
+  assert.deepEqual(view.last('rail.renderFiring'), ['fog', false]);
   assert.equal(sent.filter((l) => l.startsWith('B1:')).at(-1).split(',')[0], 'B1:0');
   clock.advance(FOG_MAX_HOLD_MS);
   assert.equal(texts(c).length, 3, 'no dead-man left behind');
@@ -97,7 +97,7 @@ test('the haze switch: defaults with nothing remembered, levels remembered throu
     const count = texts(c).length;
     act();
     assert.deepEqual(levels(), want, what);
-    assert.deepEqual(view.last('renderHaze'), [on], what);
+    assert.deepEqual(view.last('rail.renderHaze'), [on], what);
     assert.equal(c.hazing, on, what);
     if (log) assert.deepEqual(texts(c).at(-1), ['sys', log], what);
     else if (what.startsWith('a ')) assert.equal(texts(c).length, count, `${what}: the card logs nothing`);
@@ -107,16 +107,16 @@ test('the haze switch: defaults with nothing remembered, levels remembered throu
 test('a haze level set on a card or by a scene moves the switch; without hazers the switch only says why', () => {
   const { c, view, clock } = rigOf(['bubblehaze-4']);
   c._setAttrs(0, { haze: 40 });
-  assert.deepEqual(view.last('renderHaze'), [true]);
+  assert.deepEqual(view.last('rail.renderHaze'), [true]);
   c.saveScene(sceneOf([{ fade: 1, set: [{ target: 'all', haze: 0 }] }]));
   c.playScene('test');
   clock.advance(1000);
-  assert.deepEqual(view.last('renderHaze'), [false]);
+  assert.deepEqual(view.last('rail.renderHaze'), [false]);
   const none = rigOf(['small-9']);
   none.c.setHaze(true);
   none.c.setHaze(false);
   assert.deepEqual(texts(none.c), [['err', '! No hazers in this rig — add one in Setup.']]);
-  assert.deepEqual(none.view.argsOf('renderHaze'), [[false], [false]]);
+  assert.deepEqual(none.view.argsOf('rail.renderHaze'), [[false], [false]]);
 });
 
 test('the rail’s machines are enabled for the rig they can act on, and say what is missing otherwise', () => {
@@ -136,10 +136,10 @@ test('the rail’s machines are enabled for the rig they can act on, and say wha
   for (const [modes, want] of cases) {
     const { c, view } = rigOf(modes);
     c.mount();
-    assert.deepEqual(view.last('renderMachines'), [want], modes.join());
+    assert.deepEqual(view.last('rail.renderMachines'), [want], modes.join());
   }
   const { c, view } = rigOf(['small-9']);
   c.mount();
   c.setFixtureMode(0, 'geyser-p7');
-  assert.equal(view.last('renderMachines')[0].fog.enabled, true, 'a rebuilt rig redraws them');
+  assert.equal(view.last('rail.renderMachines')[0].fog.enabled, true, 'a rebuilt rig redraws them');
 });
