@@ -22,6 +22,7 @@ const KEEPALIVE_LINE = 'LED keepalive running: the fogger dimmer is re-cycled ev
  * @returns {{ch: number, value: number}[]}
  */
 export function ledTargets(fixtures, starts, channels) {
+  /** @type {{ch: number, value: number}[]} */
   const out = [];
   fixtures.forEach((f, i) => {
     const p = profileOf(f.mode);

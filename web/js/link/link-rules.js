@@ -8,13 +8,25 @@ import { UI_VERSION } from '../core/util.js';
 // grow the buffer without end: past this a partial line is taken as it stands.
 const MAX_LINE = 1024;
 
-/** An error's own text, or '' when it has none. */
+/**
+ * An error's own text, or '' when it has none.
+ * @param {any} err anything thrown or handed back as a failure
+ * @returns {string}
+ */
 export function errorText(err) {
   if (err && typeof err.message === 'string') return err.message;
   return typeof err === 'string' ? err : '';
 }
 
-/** The port's USB ids ({} when it has none or cannot say). */
+/**
+ * @typedef {{usbVendorId?: number, usbProductId?: number}} PortIds a serial port's USB ids
+ */
+
+/**
+ * The port's USB ids ({} when it has none or cannot say).
+ * @param {{getInfo?: () => PortIds}|null|undefined} port
+ * @returns {PortIds}
+ */
 export function portInfo(port) {
   try {
     const info = port?.getInfo?.();
@@ -28,6 +40,10 @@ export function portInfo(port) {
  * Whether port is the remembered bridge {usbVendorId?, usbProductId?}. A
  * remembered port without USB ids can only be told apart when it is the only
  * port there is (`only`).
+ * @param {{getInfo?: () => PortIds}|null|undefined} port
+ * @param {PortIds|null|undefined} remembered
+ * @param {boolean} [only]
+ * @returns {boolean}
  */
 export function portMatches(port, remembered, only) {
   if (!remembered) return false;
@@ -75,7 +91,11 @@ export class LineSplitter {
     this.buf = '';
   }
 
-  /** The complete lines this chunk finishes, trimmed, empty ones left out. */
+  /**
+   * The complete lines this chunk finishes, trimmed, empty ones left out.
+   * @param {ArrayBufferView|ArrayBuffer|ArrayLike<number>} chunk
+   * @returns {string[]}
+   */
   push(chunk) {
     const bytes = ArrayBuffer.isView(chunk) || chunk instanceof ArrayBuffer ? chunk : Uint8Array.from(chunk);
     let text = this.buf + this.decoder.decode(bytes, { stream: true });

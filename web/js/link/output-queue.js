@@ -29,7 +29,7 @@ export class OutputQueue {
     /** @type {Map<string, {cmd: string}>} the waiting bulk line per start address since the last barrier */
     this._outIdx = new Map();
     this._pumping = false;
-    /** @type {number[]} the value last put on the wire per DMX channel; a hole is not known */
+    /** @type {(number|undefined)[]} the value last put on the wire per DMX channel; a hole is not known */
     this._onWire = [];
   }
 
@@ -43,7 +43,10 @@ export class OutputQueue {
     return this._outQ.length > 0 || this._pumping;
   }
 
-  /** Hands one line on; returns at once (never waits for the wire). */
+  /**
+   * Hands one line on; returns at once (never waits for the wire).
+   * @param {string} cmd
+   */
   send(cmd) {
     const writer = this._writer;
     if (!writer) {
@@ -115,6 +118,8 @@ export class OutputQueue {
   /**
    * A bulk line cut to the stretch that differs from `_onWire` (recorded there
    * as sent), null when nothing differs, or any other line unchanged.
+   * @param {string} cmd
+   * @returns {string|null}
    */
   _onlyChanged(cmd) {
     const bulk = readBulkLine(cmd);
@@ -141,7 +146,10 @@ export class OutputQueue {
     return bulkLine(start + first, values.slice(first, last + 1));
   }
 
-  /** Takes a stream writer (`port.writable.getWriter()`) as the way out; the queue starts empty. */
+  /**
+   * Takes a stream writer (`port.writable.getWriter()`) as the way out; the queue starts empty.
+   * @param {Parameters<typeof portWriter>[0]} streamWriter
+   */
   attach(streamWriter) {
     this.reset();
     // A loop still waiting on an earlier writer's write ends by itself when it wakes.
@@ -172,6 +180,7 @@ export class OutputQueue {
     this._onWire = [];
   }
 
+  /** @param {unknown} err */
   _writeFailed(err) {
     this._onWire = [];
     this._reportFailure(err);
