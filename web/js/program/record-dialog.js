@@ -43,7 +43,7 @@ export class RecordDialog {
     if (!this.isOpen) return;
     this.isOpen = false;
     this.form = null;
-    this.host.view.renderRecord(null);
+    this.host.view.record.render(null);
   }
 
   /** The cue preset for a scene: the playing cue when that scene plays, else the first. */
@@ -134,7 +134,7 @@ export class RecordDialog {
   }
 
   render() {
-    if (this.isOpen) this.host.view.renderRecord(this.model());
+    if (this.isOpen) this.host.view.record.render(this.model());
   }
 
   model() {

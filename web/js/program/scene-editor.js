@@ -80,7 +80,7 @@ export class SceneEditor {
     this._capturing = false;
     this.draft = null;
     if (this.host.blinding) this.host.stopBlind();
-    this.view.renderEditor(null);
+    this.view.editor.render(null);
   }
 
   /**
@@ -454,7 +454,7 @@ export class SceneEditor {
 
   render() {
     if (!this.isOpen) return;
-    this.view.renderEditor(this.model());
+    this.view.editor.render(this.model());
   }
 
   /** What the view draws: the form, the cue cards and the message line. */

@@ -104,7 +104,7 @@ export const shellMethods = {
     this._mountEditor();
     this._mountProgrammer();
     this._showNames();
-    this.view.renderSceneEditing(this.sceneEditing);
+    this.view.scenes.renderSceneEditing(this.sceneEditing);
     this._buildScenes();
 
     // 6. The setup actions, and the welcome on a first run.

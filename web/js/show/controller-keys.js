@@ -66,7 +66,7 @@ export const keyMethods = {
   /** Stored in this browser; the capture buttons and the playbar's tooltips follow. */
   _saveCueKeys() {
     this.store.setJSON(CUE_KEYS_KEY, this._cueKeys);
-    this.view.renderCueKeys(this.cueKeys);
+    this.view.cueKeys.render(this.cueKeys);
     this._renderPlayback();
   },
 

@@ -29,7 +29,7 @@ export const scenesTabMethods = {
     if (editing === this.sceneEditing) return;
     if (!editing && this.editor?.isOpen && !this.editor.close()) return;
     this._sceneEditing = editing;
-    this.view.renderSceneEditing(editing);
+    this.view.scenes.renderSceneEditing(editing);
     this._buildScenes();
   },
 
@@ -40,20 +40,20 @@ export const scenesTabMethods = {
 
   /** Redraws the scene list from the library, then the playing state. */
   _buildScenes() {
-    this.view.renderScenes(sceneList(this.library, this.sceneEditing));
+    this.view.scenes.renderScenes(sceneList(this.library, this.sceneEditing));
     this._renderPlayback();
   },
 
   /** The playbar, Stop and the playing scene's button, for the live player as it is now. */
   _renderPlayback() {
-    this.view.renderPlayback(playbar(this.player, this.cueKeys));
+    this.view.scenes.renderPlayback(playbar(this.player, this.cueKeys));
   },
 
   /** The blind bar over the stage; the editor hears of every start, move and stop of a preview. */
   _renderBlind() {
     const player = this.blindPlayer;
     const scene = player.scene ?? (this.blinding ? { name: this.blindName ?? '', cues: [] } : null);
-    this.view.renderBlind(this.blinding ? blindText(scene, player.idx) : null);
+    this.view.scenes.renderBlind(this.blinding ? blindText(scene, player.idx) : null);
     this.editor?.onBlindChange();
   },
 };

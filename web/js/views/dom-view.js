@@ -125,35 +125,7 @@ export class DomView extends NullView {
 
   // ---- the Scenes tab ----
 
-  renderScenes(list) {
-    this.scenes.renderScenes(list);
-  }
-
-  renderPlayback(bar) {
-    this.scenes.renderPlayback(bar);
-  }
-
-  renderSceneEditing(on) {
-    this.scenes.renderSceneEditing(on);
-  }
-
-  renderBlind(text) {
-    this.scenes.renderBlind(text);
-  }
-
-  renderCueKeys(keys) {
-    this.cueKeys.render(keys);
-  }
-
   // ---- the cue editor and the Record dialog ----
-
-  renderEditor(model) {
-    this.editor.render(model);
-  }
-
-  renderRecord(model) {
-    this.record.render(model);
-  }
 
   // ---- link status ----
 

@@ -7,6 +7,7 @@
 // the tabs) stays on the view itself.
 
 import { NullTopView, NullLinkView, NullRailView, NullLayoutView, NullConsoleView } from './null-shell.js';
+import { NullScenesView, NullCueKeysView, NullEditorView, NullRecordView } from './null-show.js';
 
 export {
   NullTopView,
@@ -14,6 +15,10 @@ export {
   NullRailView,
   NullLayoutView,
   NullConsoleView,
+  NullScenesView,
+  NullCueKeysView,
+  NullEditorView,
+  NullRecordView,
 };
 
 // ---- the whole page ----
@@ -24,6 +29,10 @@ export class NullView {
     this.link = new NullLinkView();
     this.rail = new NullRailView();
     this.layout = new NullLayoutView();
+    this.scenes = new NullScenesView();
+    this.cueKeys = new NullCueKeysView();
+    this.editor = new NullEditorView();
+    this.record = new NullRecordView();
     this.console = new NullConsoleView();
   }
 
@@ -146,37 +155,6 @@ export class NullView {
 
   /** Closes the first-run welcome dialog. */
   hideWelcome() {}
-
-  /**
-   * Rebuilds the scene list from {editing, empty, groups: [{id, title, buttons}]}
-   * (each button as scene-list.js's sceneButton shapes it).
-   */
-  renderScenes(list) {}
-
-  /**
-   * The playing state: {shown, playing (the scene id or null), name, cue,
-   * back: {enabled, tip}, go: {enabled, tip}} — the playbar, Stop, and the
-   * playing scene's button marked.
-   */
-  renderPlayback(bar) {}
-
-  /** The Edit toggle on or off. */
-  renderSceneEditing(on) {}
-
-  /** The blind bar over the stage with its text, or hidden (null). */
-  renderBlind(text) {}
-
-  /** The GO/BACK capture buttons for the bound keys {go?, back?}. */
-  renderCueKeys(keys) {}
-
-  /**
-   * The scene editor in place of the scene list (SceneEditor.model shapes
-   * it), or null to show the list again.
-   */
-  renderEditor(model) {}
-
-  /** The Record dialog open with its choices (RecordDialog.model shapes it), or null to close it. */
-  renderRecord(model) {}
 
   /**
    * Builds the Programmer's blocks: each {id, title?, value?, rows?, sliders?,

@@ -17,8 +17,8 @@ function editing(modes = RIG, opts = {}) {
   rig.c.mount();
   rig.c.setUiMode('program');
   const ed = rig.c.editor;
-  const model = () => rig.view.last('renderEditor')[0];
-  const dialog = () => rig.view.last('renderRecord')[0];
+  const model = () => rig.view.last('editor.render')[0];
+  const dialog = () => rig.view.last('record.render')[0];
   const logs = () => rig.c.logs.map((l) => l.text);
   return { ...rig, ed, model, dialog, logs };
 }
@@ -59,7 +59,7 @@ test('a new scene: unsaved from the start, named like another it gets -2, and th
   assert.equal(model().title, 'Edit scene');
   assert.equal(logs().at(-1), `✓ Scene saved: ${taken.name} (1 cue).`);
   assert.equal(ed.close(), true, 'nothing unsaved: Done closes at once');
-  assert.equal(c.view.last('renderEditor')[0], null);
+  assert.equal(c.view.last('editor.render')[0], null);
 });
 
 test('unsaved work takes a second press to throw away: Done, another scene, Show mode; any edit re-arms it', () => {

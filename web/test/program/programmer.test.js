@@ -259,7 +259,7 @@ test('a live effect stopped, or cleared by a scene, is no longer a change: the c
     assert.equal(view.last('syncProgrammer')[0].blocks.move.lit, running, `${how}: Movement lit only while it runs`);
 
     c.openRecord();
-    const dialog = view.last('renderRecord')[0];
+    const dialog = view.last('record.render')[0];
     assert.deepEqual([dialog.mode, dialog.changes.text], ['changes', offer], how);
     assert.equal(c.editor.record.record(), true, `${how}: what is offered records`);
     const set = c.sceneById('new-scene').cues[0].set;

@@ -5,8 +5,8 @@ import { makeRig } from '../lib/rig.js';
 import { sceneOf } from '../lib/scenes.js';
 
 const cue = (label = '', dimmer = 255) => ({ label, set: [{ target: 'all', dimmer }] });
-const lastList = (view) => view.last('renderScenes')[0];
-const lastBar = (view) => view.last('renderPlayback')[0];
+const lastList = (view) => view.last('scenes.renderScenes')[0];
+const lastBar = (view) => view.last('scenes.renderPlayback')[0];
 
 /** An editor stand-in that notes what the Scenes tab asks of it. */
 function fakeEditor() {
@@ -64,7 +64,7 @@ test('an empty library draws only its note; Edit mode adds the new-scene button 
   c._buildScenes();
   assert.deepEqual(lastList(view), { editing: false, empty: true, groups: [] });
   c.setSceneEditing(true);
-  assert.deepEqual(view.last('renderSceneEditing'), [true]);
+  assert.deepEqual(view.last('scenes.renderSceneEditing'), [true]);
   assert.deepEqual(lastList(view), { editing: true, empty: true, groups: [] });
 });
 
@@ -142,13 +142,13 @@ test('the blind bar follows the preview, cue by cue, and the editor hears of eac
   const editor = fakeEditor();
   c.editor = editor;
   c.startBlind(sceneOf([cue(), cue(), cue()], { name: 'Walk-on' }), 1);
-  assert.deepEqual(view.last('renderBlind'), ['BLIND · Walk-on — cue 2 of 3 — preview only, the rig is not following']);
+  assert.deepEqual(view.last('scenes.renderBlind'), ['BLIND · Walk-on — cue 2 of 3 — preview only, the rig is not following']);
   c.blindPlayer.go();
-  assert.deepEqual(view.last('renderBlind'), ['BLIND · Walk-on — cue 3 of 3 — preview only, the rig is not following']);
+  assert.deepEqual(view.last('scenes.renderBlind'), ['BLIND · Walk-on — cue 3 of 3 — preview only, the rig is not following']);
   c.startBlind(sceneOf([cue()], { name: 'Glow' }));
-  assert.deepEqual(view.last('renderBlind'), ['BLIND · Glow — preview only, the rig is not following']);
+  assert.deepEqual(view.last('scenes.renderBlind'), ['BLIND · Glow — preview only, the rig is not following']);
   c.stopBlind();
-  assert.deepEqual(view.last('renderBlind'), [null]);
+  assert.deepEqual(view.last('scenes.renderBlind'), [null]);
   assert.equal(editor.calls.length, 4);
   assert.ok(editor.calls.every((call) => call[0] === 'blind'));
   assert.equal(c.player.active, false, 'the live player never moved');

@@ -160,7 +160,7 @@ test('binding GO and BACK by capture: checked, stored, announced; Clear unbinds;
   assert.deepEqual(c.captureCueKey('go', { key: 'PageDown' }),
     { stop: true, bound: 'pagedown', message: { text: 'Page Down is now GO.', kind: 'success' } });
   assert.deepEqual(storage.json('dmxCueKeys'), { go: 'pagedown' });
-  assert.deepEqual(view.last('renderCueKeys'), [{ go: 'pagedown' }]);
+  assert.deepEqual(view.last('cueKeys.render'), [{ go: 'pagedown' }]);
 
   const refused = [
     [{ key: 'PageDown' }, 'Page Down is already the GO key — clear it there first.'],
