@@ -18,11 +18,18 @@ const OPEN = 1;
 const objectOf = (v) => (v && typeof v === 'object' && !Array.isArray(v) ? v : {});
 const finite = (v) => typeof v === 'number' && Number.isFinite(v);
 
+/**
+ * The controller calls the feed makes: the triggers' operations and the command log.
+ * @typedef {import('./match-triggers.js').TriggerApp
+ *   & {_addLog: (direction: string, text: string) => void}} FtcApp
+ */
+
 export class FtcLiveLink {
   /**
    * @param {object} deps
-   * @param {object} deps.app the controller
-   * @param {{WebSocket?: Function, fetch?: Function}|null} deps.net the page's WebSocket and HTTP clients
+   * @param {FtcApp} deps.app the controller
+   * @param {{WebSocket?: typeof WebSocket, fetch?: typeof fetch}|null} deps.net the page's WebSocket and HTTP
+   *   clients
    * @param {import('../views/view.js').NullView} deps.view
    * @param {{getJSON: Function, setJSON: Function}} deps.store
    * @param {{now: Function, wallNow: Function, setTimeout: Function, clearTimeout: Function,
@@ -42,6 +49,7 @@ export class FtcLiveLink {
     this.last = '';
     /** The event codes the server listed. */
     this.events = [];
+    /** @type {import('./ftc-rules.js').FtcTiming} */
     this.timing = { ...R.FTC_DEFAULT_TIMING };
     /** Server clock minus ours (ms), or null before any reading for this host. */
     this.offset = null;

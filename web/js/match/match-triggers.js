@@ -7,10 +7,25 @@
 import { reasonOf } from '../core/util.js';
 import * as R from './trigger-rules.js';
 
+/**
+ * The controller operations a trigger runs, the same ones the operator's buttons use.
+ * @typedef {object} TriggerApp
+ * @property {(id: string) => {id: string}|null} sceneById a scene of the library, or null
+ * @property {(id: string) => unknown} playScene
+ * @property {() => unknown} sceneGo
+ * @property {() => unknown} onStopScene
+ * @property {() => unknown} releaseAll
+ * @property {(on: boolean) => unknown} flashAll
+ * @property {(on: boolean) => unknown} fogAll
+ * @property {(on: boolean) => unknown} setHaze
+ * @property {Parameters<typeof R.actionChoices>[0]|null} [library] the scene library the lists offer
+ * @property {{publish: (now: boolean) => unknown}|null} [remote] the phones, told at once
+ */
+
 export class MatchTriggers {
   /**
    * @param {object} deps
-   * @param {object} deps.app the controller
+   * @param {TriggerApp} deps.app the controller
    * @param {import('../views/view.js').NullView} deps.view
    * @param {{setTimeout: Function, clearTimeout: Function}} deps.time
    * @param {() => {triggers: Object<string, string>}} deps.settings the feed's settings, tidied

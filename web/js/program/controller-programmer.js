@@ -91,7 +91,7 @@ export const programmerMethods = {
 
   _renderChangeCount() {
     const n = this.programmerSize;
-    this.view.renderChangeCount({ text: changeCountText(n, this.programmer.size), canClear: n > 0 });
+    this.view.programmer.renderChangeCount({ text: changeCountText(n, this.programmer.size), canClear: n > 0 });
     this.editor?.onProgrammerChange();
   },
 
@@ -103,7 +103,7 @@ export const programmerMethods = {
     }
     if (pruned) this._renderChangeCount();
     const names = [...this.selected].sort((a, b) => a - b).map((i) => this.nameOf(i));
-    this.view.renderSelectionLine({ text: selectionLine(names), any: names.length > 0 });
+    this.view.programmer.renderSelectionLine({ text: selectionLine(names), any: names.length > 0 });
     this.programmerPanel?.build();
   },
 

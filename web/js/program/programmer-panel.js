@@ -103,7 +103,7 @@ export class ProgrammerPanel {
       }
     }
     this.blocks = blocks;
-    this.view.buildProgrammer({ blocks });
+    this.view.programmer.build({ blocks });
     this.sync();
   }
 
@@ -119,7 +119,7 @@ export class ProgrammerPanel {
   sync() {
     this._syncDue = false;
     if (this.shown !== 'selection' || !this.groups) return;
-    this.view.syncProgrammer(readBack(this.host, this.groups, this.settings, this.blocks));
+    this.view.programmer.sync(readBack(this.host, this.groups, this.settings, this.blocks));
   }
 
   /** One sync at the next display frame, however many ask in between. */

@@ -70,8 +70,8 @@ export const configMethods = {
     this._saveOrder();
     this._markConfigured();
 
-    this.view.renderCount(count);
-    this.view.renderRoom(this.room);
+    this.view.rig.renderCount(count);
+    this.view.room.renderRoom(this.room);
     this._rebuildFixtures();
     this._drawStage();
     this.clearProgrammer();
@@ -149,7 +149,7 @@ export const configMethods = {
     this._rebind('rig', '');
     // After applyConfig, which marked the rig set up.
     this.store.set(CONFIGURED_KEY, '0');
-    this.view.renderSetupActions(this.configured);
+    this.view.rig.renderSetupActions(this.configured);
     this._menuMsg(resetDone(rig.count, rig.defaultMode, rig.room), 'success');
     return true;
   },

@@ -165,7 +165,7 @@ export const patchMethods = {
     for (let i = 0; i < count; i++) fixtures.push(i < old.length ? { ...old[i] } : newFixture(this.mode));
     this.state.fixtures = fixtures;
     this.count = count;
-    this.view.renderCount(count);
+    this.view.rig.renderCount(count);
     this.store.set(COUNT_KEY, String(count));
     this._markConfigured();
     this.order = this._normaliseOrder(this.order);
@@ -350,6 +350,6 @@ export const patchMethods = {
 
   _markConfigured() {
     this.store.set(CONFIGURED_KEY, '1');
-    this.view.renderSetupActions(this.configured);
+    this.view.rig.renderSetupActions(this.configured);
   },
 };

@@ -55,18 +55,18 @@ export const roomMethods = {
     const current = this.room;
     const typed = posNum(value);
     if (!ROOM_FIELDS.includes(dim) || typed === null) {
-      this.view.renderRoom(current);
+      this.view.room.renderRoom(current);
       return;
     }
     const next = normaliseRoom({ ...current, [dim]: typed });
     if (sameRoom(next, current)) {
-      this.view.renderRoom(current);
+      this.view.room.renderRoom(current);
       return;
     }
     this.room = next;
     this.store.setJSON(ROOM_KEY, next);
     this._markConfigured();
-    this.view.renderRoom(next);
+    this.view.room.renderRoom(next);
     // The camera, the stage shell and every fixture on auto read the room.
     this._updateCam();
     this._drawStage();

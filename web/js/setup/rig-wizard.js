@@ -67,7 +67,7 @@ export class RigWizard {
     if (!this.isOpen) return;
     this.isOpen = false;
     this.draft = null;
-    this.view.closeWizard();
+    this.view.wizard.closeWizard();
   }
 
   // ---- moving through the steps ----
@@ -214,7 +214,7 @@ export class RigWizard {
     if (!this.isOpen || !this.applied) return;
     const text = patchSheetText(this.applied);
     try {
-      await this.view.copyText(text);
+      await this.view.wizard.copyText(text);
       this._say(COPIED, 'success');
     } catch {
       this.c._addLog('sys', copyLog(text));
@@ -245,7 +245,7 @@ export class RigWizard {
   }
 
   _render() {
-    if (this.isOpen) this.view.renderWizard(this.model());
+    if (this.isOpen) this.view.wizard.renderWizard(this.model());
   }
 
   /**

@@ -89,8 +89,8 @@ export const shellMethods = {
     this.setUiMode(start.mode, true);
 
     // 3. Count, master, profile list, room; the fixture cards and the stage.
-    this.view.renderCount(this.count);
-    this.view.renderRoom(this.room);
+    this.view.rig.renderCount(this.count);
+    this.view.room.renderRoom(this.room);
     this.view.rail.renderMaster(this.state.master, masterText(this.state.master));
     this._rebuildFixtures();
     this._startVis3d();
@@ -108,7 +108,7 @@ export const shellMethods = {
     this._buildScenes();
 
     // 6. The setup actions, and the welcome on a first run.
-    this.view.renderSetupActions(this.configured);
+    this.view.rig.renderSetupActions(this.configured);
     this._startWelcome();
 
     // 7. Link status, diagnostics, the ready line.

@@ -49,7 +49,7 @@ export class DomView extends NullView {
     this.rig = new RigView(doc);
     this.room = new RoomView(doc);
     this.stage = new StageView(doc);
-    this.prog = new ProgrammerView(doc, this.pointerUse);
+    this.programmer = new ProgrammerView(doc, this.pointerUse);
     this.strip = new ControlStrip(doc, this.pointerUse);
     this.console = new ConsoleView(doc);
     this.diag = new DiagnosticsView(doc);
@@ -77,7 +77,7 @@ export class DomView extends NullView {
 
   bind(c) {
     const parts = [
-      this.top, this.rail, this.layout, this.scenes, this.rig, this.room, this.stage, this.prog, this.strip,
+      this.top, this.rail, this.layout, this.scenes, this.rig, this.room, this.stage, this.programmer, this.strip,
       this.console, this.diag, this.updates, this.remote, this.ftclive, this.settings, this.welcome, this.wizard,
       this.autosave, this.system, this.editor, this.record, this.cueKeys, this.popout, this.vis3dView,
     ];
@@ -166,10 +166,6 @@ export class DomView extends NullView {
     this.stage.drawFixtures();
   }
 
-  renderCount(count) {
-    this.rig.renderCount(count);
-  }
-
   renderSummary(summary) {
     this.rig.renderSummary(summary);
     if (this.progView === 'each') this.strip.renderAll();
@@ -185,28 +181,8 @@ export class DomView extends NullView {
 
   renderProgView(view) {
     this.progView = view;
-    this.prog.renderProgView(view);
+    this.programmer.renderProgView(view);
     if (view === 'each') this.strip.renderAll();
-  }
-
-  buildProgrammer(model) {
-    this.prog.build(model);
-  }
-
-  syncProgrammer(state) {
-    this.prog.sync(state);
-  }
-
-  renderChangeCount(count) {
-    this.prog.renderChangeCount(count);
-  }
-
-  renderSelectionLine(line) {
-    this.prog.renderSelectionLine(line);
-  }
-
-  renderRoom(room) {
-    this.room.renderRoom(room);
   }
 
   // ---- the stage's 3D render and its pop-out ----
@@ -257,10 +233,6 @@ export class DomView extends NullView {
 
   wirePopoutKeys(win, keys) {
     this.popout.wirePopoutKeys(win, keys);
-  }
-
-  renderSetupActions(configured) {
-    this.rig.renderSetupActions(configured);
   }
 
   // ---- the Settings dialog, names and first run ----
@@ -318,18 +290,6 @@ export class DomView extends NullView {
   }
 
   // ---- the setup wizard ----
-
-  renderWizard(model) {
-    this.wizard.renderWizard(model);
-  }
-
-  closeWizard() {
-    this.wizard.closeWizard();
-  }
-
-  copyText(text) {
-    return this.wizard.copyText(text);
-  }
 
   // ---- console ----
 

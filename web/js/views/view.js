@@ -8,6 +8,7 @@
 
 import { NullTopView, NullLinkView, NullRailView, NullLayoutView, NullConsoleView } from './null-shell.js';
 import { NullScenesView, NullCueKeysView, NullEditorView, NullRecordView } from './null-show.js';
+import { NullRigView, NullRoomView, NullProgrammerView, NullWizardView } from './null-rig.js';
 
 export {
   NullTopView,
@@ -19,6 +20,10 @@ export {
   NullCueKeysView,
   NullEditorView,
   NullRecordView,
+  NullRigView,
+  NullRoomView,
+  NullProgrammerView,
+  NullWizardView,
 };
 
 // ---- the whole page ----
@@ -33,7 +38,11 @@ export class NullView {
     this.cueKeys = new NullCueKeysView();
     this.editor = new NullEditorView();
     this.record = new NullRecordView();
+    this.rig = new NullRigView();
+    this.room = new NullRoomView();
+    this.programmer = new NullProgrammerView();
     this.console = new NullConsoleView();
+    this.wizard = new NullWizardView();
   }
 
   /**
@@ -108,15 +117,6 @@ export class NullView {
   /** Redraws every fixture, the drop marker, the smoke and the haze veil now. */
   drawStageFixtures() {}
 
-  /** Shows the fixture count in the count box. */
-  renderCount(count) {}
-
-  /** The Setup panel's rig buttons, for a rig that is or is not configured. */
-  renderSetupActions(configured) {}
-
-  /** Shows the room's sizes in the Setup boxes that do not have the keyboard focus. */
-  renderRoom(room) {}
-
   /** Opens the Settings dialog showing section. */
   openMenu(section) {}
 
@@ -155,36 +155,6 @@ export class NullView {
 
   /** Closes the first-run welcome dialog. */
   hideWelcome() {}
-
-  /**
-   * Builds the Programmer's blocks: each {id, title?, value?, rows?, sliders?,
-   * picker?, tags?, note?, text?}; a control's id is what the page hands
-   * back to the panel's `act`.
-   */
-  buildProgrammer(model) {}
-
-  /** The read-back: {blocks: id → {lit, value}, controls: id → {mark, disabled, value, readout, hidden}}. */
-  syncProgrammer(state) {}
-
-  /** The change count in the Programmer's head and whether Clear shows: {text, canClear}. */
-  renderChangeCount(count) {}
-
-  /** The selection line above the stage and whether its Clear has anything to clear: {text, any}. */
-  renderSelectionLine(line) {}
-
-  /**
-   * Shows the wizard dialog (opening it if need be) as the wizard's model
-   * describes it: {step, title, pips, back, forward, msg: {text, kind}, body}.
-   */
-  renderWizard(model) {}
-
-  /** Closes the wizard dialog. */
-  closeWizard() {}
-
-  /** Puts text on the clipboard; rejects when the clipboard refuses. */
-  copyText(text) {
-    return Promise.reject(new Error('no clipboard'));
-  }
 
   /**
    * Loads the 3D render and makes it in the visualiser's panel, drawing the

@@ -17,13 +17,13 @@ function programmer(modes = MIXED, opts = {}) {
     for (const fn of frames.splice(0)) fn();
   };
   const panel = rig.c.programmerPanel;
-  const model = () => rig.view.last('buildProgrammer')[0];
+  const model = () => rig.view.last('programmer.build')[0];
   const block = (id) => model().blocks.find((b) => b.id === id);
-  const read = () => rig.view.last('syncProgrammer')[0];
+  const read = () => rig.view.last('programmer.sync')[0];
   return { ...rig, panel, flush, model, block, read, frames };
 }
 
-const countText = (view) => view.last('renderChangeCount')[0].text;
+const countText = (view) => view.last('programmer.renderChangeCount')[0].text;
 
 test('the record: aim stands for pan and tilt with a copy of the point, a plain pan drops it; fog and the pump are never noted', () => {
   const { c, view, panel } = programmer(['small-9', 'geyser-p7', 'bubblehaze-4']);
@@ -45,12 +45,12 @@ test('the record: aim stands for pan and tilt with a copy of the point, a plain 
   assert.deepEqual([...c.programmer.get(2).attrs], ['haze']);
   assert.equal(c.programmerSize, 4);
   assert.equal(countText(view), '4 changes · 3 fixtures');
-  assert.equal(view.last('renderChangeCount')[0].canClear, true);
+  assert.equal(view.last('programmer.renderChangeCount')[0].canClear, true);
 
   const rig = c.state.fixtures;
   c.clearProgrammer();
   assert.equal(c.programmerSize, 0);
-  assert.deepEqual(view.last('renderChangeCount')[0], { text: '', canClear: false });
+  assert.deepEqual(view.last('programmer.renderChangeCount')[0], { text: '', canClear: false });
   assert.equal(c.state.fixtures, rig, 'the rig stays as it is');
 });
 
@@ -93,10 +93,10 @@ test('the group buttons select on the whole rig in stage order; Shift adds', () 
   assert.deepEqual([...c.selected].sort(), [0, 1, 2, 3, 4]);
   panel.act('select:left');
   assert.deepEqual([...c.selected].sort(), [3, 4, 5], 'the left half in stage order');
-  assert.deepEqual(view.last('renderSelectionLine')[0],
+  assert.deepEqual(view.last('programmer.renderSelectionLine')[0],
     { text: '3 selected: Bar 4, Head 5, Par 6 — scenes still play the whole rig', any: true });
   panel.act('select:clear');
-  assert.deepEqual(view.last('renderSelectionLine')[0],
+  assert.deepEqual(view.last('programmer.renderSelectionLine')[0],
     { text: 'nothing selected — click fixtures to set them by hand', any: false });
 });
 
@@ -256,7 +256,7 @@ test('a live effect stopped, or cleared by a scene, is no longer a change: the c
     assert.equal(countText(view), after, how);
     c.programmerPanel.sync();
     const running = [0, 1].some((i) => c.liveOf('move', i) !== null);
-    assert.equal(view.last('syncProgrammer')[0].blocks.move.lit, running, `${how}: Movement lit only while it runs`);
+    assert.equal(view.last('programmer.sync')[0].blocks.move.lit, running, `${how}: Movement lit only while it runs`);
 
     c.openRecord();
     const dialog = view.last('record.render')[0];
@@ -290,18 +290,18 @@ test('a block built while its effect runs shows what runs; Pulse and Bulbs say w
 test('one sync per frame however often the rig is redrawn', () => {
   const { c, view, frames, flush } = programmer(['small-9', 'small-9']);
   c.setSelection([0]);
-  const syncs = view.argsOf('syncProgrammer').length;
+  const syncs = view.argsOf('programmer.sync').length;
   for (let k = 0; k < 5; k++) c._renderAll();
   c._renderFixture(1);
   assert.equal(frames.length, 1);
-  assert.equal(view.argsOf('syncProgrammer').length, syncs);
+  assert.equal(view.argsOf('programmer.sync').length, syncs);
   flush();
-  assert.equal(view.argsOf('syncProgrammer').length, syncs + 1);
+  assert.equal(view.argsOf('programmer.sync').length, syncs + 1);
   c.programmerPanel.setView('each');
   assert.equal(c.store.get('dmxProgView'), 'each');
   c._renderAll();
   flush();
-  assert.equal(view.argsOf('syncProgrammer').length, syncs + 1, 'nothing to read back with the cards shown');
+  assert.equal(view.argsOf('programmer.sync').length, syncs + 1, 'nothing to read back with the cards shown');
 });
 
 test('the fogger card’s hold brings dark LEDs up with a log line, and letting go ends the fog', () => {

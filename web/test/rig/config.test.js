@@ -121,8 +121,8 @@ test('applyConfig replaces the rig in order: stops, patches, stores, draws, send
   assert.deepEqual(storage.json('dmxRoom'), c.room);
   assert.equal(c.configured, true);
 
-  assert.deepEqual(view.last('renderCount'), [3]);
-  assert.deepEqual(view.last('renderRoom'), [c.room]);
+  assert.deepEqual(view.last('rig.renderCount'), [3]);
+  assert.deepEqual(view.last('room.renderRoom'), [c.room]);
   assert.deepEqual(view.last('buildFixtureCards'), [3]);
   assert.equal(sent[0], 'Z' + c.frameEnd, 'the frame length goes before the fixtures');
   assert.equal(sent.filter((l) => l.startsWith('B')).length, 3);
@@ -154,10 +154,10 @@ test('a new rig starts with nothing selected and no hand changes, whichever way 
 
     assert.equal(c.programmerSize, 0, what);
     assert.deepEqual([...c.programmer.keys()], [], what);
-    assert.deepEqual(view.last('renderChangeCount'), [{ text: '', canClear: false }], `${what}: the change count`);
+    assert.deepEqual(view.last('programmer.renderChangeCount'), [{ text: '', canClear: false }], `${what}: the change count`);
     assert.deepEqual(c.recordLook('changes'), [], `${what}: Record of my changes finds none`);
     assert.equal(c.selected.size, 0, what);
-    assert.deepEqual(view.last('renderSelectionLine'),
+    assert.deepEqual(view.last('programmer.renderSelectionLine'),
       [{ text: 'nothing selected — click fixtures to set them by hand', any: false }], what);
   }
 });
@@ -311,7 +311,7 @@ test('reset: the default rig, no name, not configured; scenes and preferences st
   });
   assert.equal(c.configured, false, 'not configured, though the defaults were just stored');
   assert.equal(storage.getItem('dmxConfigured'), '0');
-  assert.deepEqual(view.last('renderSetupActions'), [false]);
+  assert.deepEqual(view.last('rig.renderSetupActions'), [false]);
   assert.deepEqual(detached, ['rig']);
   assert.equal(storage.getItem('dmxRigName'), '');
   assert.deepEqual(storage.json('dmxFixtureFlips'), [false, false, false, false]);

@@ -83,7 +83,7 @@ test('a patch change sends the frame length before the fixtures, and marks the r
   c.setFixtureAddr(1, 100);
   assert.deepEqual(sent, ['Z108', 'B1:128,128,0,0,255,255,0,0,0', 'B100:128,128,0,0,255,255,0,0,0']);
   assert.equal(storage.getItem('dmxConfigured'), '1');
-  assert.deepEqual(view.last('renderSetupActions'), [true]);
+  assert.deepEqual(view.last('rig.renderSetupActions'), [true]);
   assert.ok(view.argsOf('renderSummary').length > 0);
 });
 
@@ -106,7 +106,7 @@ test('setCount clamps, keeps existing records and trims selection and order', ()
   assert.deepEqual(c.order, [1, 0]);
   assert.deepEqual([...c.selected], [0]);
   assert.equal(c.state.fixtures[0].color, 'Red', 'existing fixtures keep their live state');
-  assert.deepEqual(view.last('renderCount'), [2]);
+  assert.deepEqual(view.last('rig.renderCount'), [2]);
   c.setCount(3);
   assert.deepEqual(c.state.fixtures[2], { ...c.state.fixtures[2], mode: 'lcb14-8', addr: null, mount: 'truss', color: 'White' });
   assert.deepEqual(c.order, [1, 0, 2]);

@@ -65,7 +65,7 @@ test('setRoom stores one field, or only puts the boxes back', () => {
     const { c, storage, view } = makeRig();
     c.setRoom(dim, value);
     assert.deepEqual(c.room, want, what);
-    assert.deepEqual(view.last('renderRoom'), [want], `${what}: the boxes show the stored room`);
+    assert.deepEqual(view.last('room.renderRoom'), [want], `${what}: the boxes show the stored room`);
     if (log) {
       assert.deepEqual(storage.json('dmxRoom'), want, what);
       assert.equal(storage.getItem('dmxConfigured'), '1', what);

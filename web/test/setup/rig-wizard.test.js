@@ -12,7 +12,7 @@ function wizardRig(options) {
   return { ...rig, w: rig.c.wizard };
 }
 
-const shown = (view) => view.last('renderWizard')?.[0];
+const shown = (view) => view.last('wizard.renderWizard')?.[0];
 const logTexts = (c) => c.logs.map((l) => l.text);
 
 /** A rig set up by hand: three profiles, addresses pinned out of order, placed, named, its own stage order. */
@@ -73,7 +73,7 @@ test('the dialog: titles, pips, Back and the forward button through every step',
   ]);
   w.next();
   assert.equal(w.isOpen, false, 'Done closes it');
-  assert.equal(view.argsOf('closeWizard').length, 1);
+  assert.equal(view.argsOf('wizard.closeWizard').length, 1);
 
   const edit = wizardRig();
   edit.w.open('edit');
@@ -253,10 +253,10 @@ test('Copy the list: the clipboard, or the Console log when it refuses', async (
     + '1. Head 1 — Small head — 9 ch — address 001 (ch 1–9) — truss\n'
     + '2. Hazer 2 — Hurricane Bubble Haze — 4 ch — address 011 (ch 11–14) — floor';
   await w.copySheet();
-  assert.deepEqual(view.last('copyText'), [text]);
+  assert.deepEqual(view.last('wizard.copyText'), [text]);
   assert.deepEqual(shown(view).msg, { text: 'Patch sheet copied.', kind: 'success' });
 
-  view.copyText = () => Promise.reject(new Error('denied'));
+  view.wizard.copyText = () => Promise.reject(new Error('denied'));
   await w.copySheet();
   assert.deepEqual(shown(view).msg, {
     text: 'Couldn’t reach the clipboard — the list is in the Console log instead.', kind: 'error',

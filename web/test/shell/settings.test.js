@@ -154,9 +154,9 @@ test('the welcome’s ways in: each dismisses it for this run, then goes its way
 test('the Setup actions follow the configured flag, and open the wizard as asked', () => {
   const { c, view } = makeRig();
   c.mount();
-  assert.deepEqual(view.last('renderSetupActions'), [false]);
+  assert.deepEqual(view.last('rig.renderSetupActions'), [false]);
   c.setFixtureAddr(0, 20);
-  assert.deepEqual(view.last('renderSetupActions'), [true], 'a hand edit marks the rig set up');
+  assert.deepEqual(view.last('rig.renderSetupActions'), [true], 'a hand edit marks the rig set up');
   const opened = [];
   c.wizard = { open: (mode) => opened.push(mode) };
   c.openWizard('edit');

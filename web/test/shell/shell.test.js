@@ -52,7 +52,7 @@ test('mount runs its steps in order and mentions a restored look', () => {
   ]);
   const names = view.calls.map((call) => call.name);
   assert.equal(names[0], 'bind', 'the controls are found first');
-  assert.ok(names.indexOf('renderMode') < names.indexOf('renderCount'), 'modes before the rig');
+  assert.ok(names.indexOf('renderMode') < names.indexOf('rig.renderCount'), 'modes before the rig');
   assert.ok(names.indexOf('buildFixtureCards') < names.indexOf('link.renderStatus'), 'cards before the link status');
   assert.deepEqual(view.last('rail.renderMaster'), [200, '78%']);
   assert.match(texts(c)[1], /^Restored the look from before the reload \(.+\) — connecting puts it back on the rig\./);
