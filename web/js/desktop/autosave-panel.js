@@ -82,7 +82,7 @@ export class AutosavePanel {
   }
 
   async _mount() {
-    this.view.showAutosave();
+    this.view.autosave.showAutosave();
     this.render();
     if (!this._settings.rigDir || !this._settings.sceneDir) {
       try {
@@ -175,7 +175,7 @@ export class AutosavePanel {
         status: statusLine({ on: s.on, status: this.status[kind], kind, configured }),
       };
     }
-    this.view.renderAutosave({ on: s.on, kinds });
+    this.view.autosave.renderAutosave({ on: s.on, kinds });
   }
 
   // ---- saving ----
@@ -525,7 +525,7 @@ export class AutosavePanel {
     }
     // A newer listing of this kind has been asked for meanwhile.
     if (seq !== this._listSeq[kind]) return;
-    this.view.renderFolderList(kind, folderList({
+    this.view.autosave.renderFolderList(kind, folderList({
       kind, dir: this._settings[K.dir], entries, file: this._settings[K.file], armed: this._armed, now: this.time.wallNow(),
     }));
   }
@@ -549,6 +549,6 @@ export class AutosavePanel {
 
   /** The Autosave section's message line. */
   _msg(text, tone) {
-    this.view.renderAutosaveMsg({ text, kind: tone });
+    this.view.autosave.renderAutosaveMsg({ text, kind: tone });
   }
 }

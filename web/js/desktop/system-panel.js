@@ -30,7 +30,7 @@ export class SystemPanel {
   /** Shows the section and reads the settings. Only with the host's hook; false without one. */
   mount() {
     if (!this.system) return Promise.resolve(false);
-    this.view.showSystem();
+    this.view.system.showSystem();
     this._render();
     return this.load().then(() => true);
   }
@@ -66,10 +66,10 @@ export class SystemPanel {
   }
 
   _render() {
-    this.view.renderSystem({ on: this.minimizeToTray, enabled: !this.busy });
+    this.view.system.renderSystem({ on: this.minimizeToTray, enabled: !this.busy });
   }
 
   _say(text, kind) {
-    this.view.renderSystemMsg({ text, kind });
+    this.view.system.renderSystemMsg({ text, kind });
   }
 }

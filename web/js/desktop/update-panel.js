@@ -44,7 +44,7 @@ export class UpdatePanel {
   mount() {
     if (!this.updater) return false;
     const auto = this.autoCheck;
-    this.view.showUpdates({ version: this.version, auto });
+    this.view.updates.showUpdates({ version: this.version, auto });
     if (auto) {
       this._autoTimer = this.time.setTimeout(() => {
         this._autoTimer = null;
@@ -75,7 +75,7 @@ export class UpdatePanel {
     this.state = 'checking';
     if (manual) {
       this._say(T.checking, '');
-      this.view.renderUpdateCheck(false);
+      this.view.updates.renderUpdateCheck(false);
     }
     try {
       const found = await this.updater.check();
@@ -83,7 +83,7 @@ export class UpdatePanel {
         this.state = 'available';
         this.found = found;
         this._warned = false;
-        this.view.renderUpdateInstall({ shown: true, text: T.install(found.version), enabled: true });
+        this.view.updates.renderUpdateInstall({ shown: true, text: T.install(found.version), enabled: true });
         this.view.top.renderUpdateChip(true);
         this._say(T.available(found.version), 'success');
       } else {
@@ -96,7 +96,7 @@ export class UpdatePanel {
       if (manual) this._say(T.checkFailed(reasonOf(err)), 'error');
       else this.log.warn(T.quietFailed, reasonOf(err));
     }
-    this.view.renderUpdateCheck(true);
+    this.view.updates.renderUpdateCheck(true);
   }
 
   /** The Install button: see the class comment for when it goes ahead. */
@@ -110,16 +110,16 @@ export class UpdatePanel {
     const live = Boolean(c.state?.connected || c.player?.active);
     if (live && !this._warned) {
       this._warned = true;
-      this.view.renderUpdateInstall({ shown: true, text: T.installAnyway, enabled: true });
+      this.view.updates.renderUpdateInstall({ shown: true, text: T.installAnyway, enabled: true });
       this._say(T.liveWarning, 'error');
       return;
     }
 
     const found = this.found;
     this.state = 'downloading';
-    this.view.renderUpdateInstall({ shown: true, text: null, enabled: false });
-    this.view.renderUpdateCheck(false);
-    this.view.renderUpdateProgress({ shown: true, value: null, max: null });
+    this.view.updates.renderUpdateInstall({ shown: true, text: null, enabled: false });
+    this.view.updates.renderUpdateCheck(false);
+    this.view.updates.renderUpdateProgress({ shown: true, value: null, max: null });
     this._say(T.downloading, '');
     try {
       await found.install((progress) => {
@@ -128,16 +128,16 @@ export class UpdatePanel {
           this._say(T.downloading, '');
           return;
         }
-        this.view.renderUpdateProgress({ shown: true, value: Math.min(progress.done, progress.total), max: progress.total });
+        this.view.updates.renderUpdateProgress({ shown: true, value: Math.min(progress.done, progress.total), max: progress.total });
         this._say(T.downloadingPct(pct), '');
       });
       this._say(T.installing, 'success');
     } catch (err) {
       this.state = 'available';
       this._warned = false;
-      this.view.renderUpdateProgress({ shown: false, value: null, max: null });
-      this.view.renderUpdateInstall({ shown: true, text: T.install(found.version), enabled: true });
-      this.view.renderUpdateCheck(true);
+      this.view.updates.renderUpdateProgress({ shown: false, value: null, max: null });
+      this.view.updates.renderUpdateInstall({ shown: true, text: T.install(found.version), enabled: true });
+      this.view.updates.renderUpdateCheck(true);
       this._say(T.installFailed(reasonOf(err)), 'error');
     }
   }
@@ -151,11 +151,11 @@ export class UpdatePanel {
   _forget() {
     this.state = 'idle';
     this.found = null;
-    this.view.renderUpdateInstall({ shown: false, text: null, enabled: true });
+    this.view.updates.renderUpdateInstall({ shown: false, text: null, enabled: true });
     this.view.top.renderUpdateChip(false);
   }
 
   _say(text, kind) {
-    this.view.renderUpdateMessage({ text, kind: text ? kind : '' });
+    this.view.updates.renderUpdateMessage({ text, kind: text ? kind : '' });
   }
 }

@@ -105,8 +105,8 @@ export class FtcLiveLink {
   mount() {
     if (!this.net) return false;
     const { host, event, field } = this.settings;
-    this.view.showFtcLive({ host, event, field });
-    this.view.renderFtcSwitch(false);
+    this.view.ftclive.showFtcLive({ host, event, field });
+    this.view.ftclive.renderFtcSwitch(false);
     this._drawEvents();
     this._drawStatus();
     this.triggers.renderTriggers();
@@ -126,7 +126,7 @@ export class FtcLiveLink {
   start() {
     const { host, event } = this.settings;
     const refuse = (text) => {
-      this.view.renderFtcSwitch(false);
+      this.view.ftclive.renderFtcSwitch(false);
       this._say(text, 'error');
       return false;
     };
@@ -137,7 +137,7 @@ export class FtcLiveLink {
     this.active = true;
     this._noEventAsked = false;
     this._delay = R.FTC_RECONNECT_MIN_MS;
-    this.view.renderFtcSwitch(true);
+    this.view.ftclive.renderFtcSwitch(true);
     this._say('', '');
     this._log(R.listeningLog(event, host));
     this._open();
@@ -152,7 +152,7 @@ export class FtcLiveLink {
     this._cancelPeriods();
     this._cancelReveal();
     this._setStatus('off');
-    this.view.renderFtcSwitch(false);
+    this.view.ftclive.renderFtcSwitch(false);
   }
 
   // ---- the address, the event and the field ----
@@ -162,7 +162,7 @@ export class FtcLiveLink {
     const typed = typeof text === 'string' ? text.trim() : '';
     const host = R.ftcHost(typed);
     if (typed !== '' && host === '') {
-      this.view.renderFtcHost(this.settings.host);
+      this.view.ftclive.renderFtcHost(this.settings.host);
       this._say(R.BAD_HOST, 'error');
       return false;
     }
@@ -173,7 +173,7 @@ export class FtcLiveLink {
       this.offset = null;
     }
     this._save({ host });
-    this.view.renderFtcHost(host);
+    this.view.ftclive.renderFtcHost(host);
     this.events = [];
     this._drawEvents();
     if (host) this.loadEvents(true);
@@ -599,19 +599,19 @@ export class FtcLiveLink {
     const { host, event } = this.settings;
     // Switched on with the address or the event cleared: the socket is closed and none opens until it is given.
     if (this.active && (!host || !event)) {
-      this.view.renderFtcStatus({ text: host ? R.NO_EVENT : R.NO_HOST, kind: 'amber' });
+      this.view.ftclive.renderFtcStatus({ text: host ? R.NO_EVENT : R.NO_HOST, kind: 'amber' });
       return;
     }
-    this.view.renderFtcStatus(R.statusLine(this.status, host, event, this.last));
+    this.view.ftclive.renderFtcStatus(R.statusLine(this.status, host, event, this.last));
   }
 
   _drawEvents() {
     const { host, event } = this.settings;
-    this.view.renderFtcEvents(R.eventOptions(this.events, event, host));
+    this.view.ftclive.renderFtcEvents(R.eventOptions(this.events, event, host));
   }
 
   _say(text, kind) {
-    this.view.renderFtcMessage({ text, kind });
+    this.view.ftclive.renderFtcMessage({ text, kind });
   }
 
   _log(text) {

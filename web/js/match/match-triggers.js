@@ -127,14 +127,14 @@ export class MatchTriggers {
     if (text === '') delete triggers[id];
     else triggers[id] = text;
     this.save({ triggers });
-    this.view.renderFtcTrigger(this._rowOf(R.triggerRow(id), triggers));
+    this.view.ftclive.renderFtcTrigger(this._rowOf(R.triggerRow(id), triggers));
     return true;
   }
 
   /** The whole trigger list, with each row's choices from the library as it is now. */
   renderTriggers() {
     const triggers = this.settings().triggers;
-    this.view.renderFtcTriggers(R.FTC_TRIGGER_GROUPS.map((group) => ({
+    this.view.ftclive.renderFtcTriggers(R.FTC_TRIGGER_GROUPS.map((group) => ({
       heading: group.heading,
       rows: group.rows.map((row) => this._rowOf(row, triggers)),
     })));

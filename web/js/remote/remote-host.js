@@ -73,7 +73,7 @@ export class RemoteHost {
   mount() {
     if (!this.remote) return false;
     const { on, port, pin } = this.settings;
-    this.view.showRemote({ on, port: String(port), pin });
+    this.view.remote.showRemote({ on, port: String(port), pin });
     this._clients(0);
     this._unlisten = Promise.all([
       this.remote.onCommand((command) => this.run(command)),
@@ -96,7 +96,7 @@ export class RemoteHost {
 
   async _start() {
     this._save({ on: true });
-    this.view.renderRemoteSwitch(true);
+    this.view.remote.renderRemoteSwitch(true);
     const { port, pin } = this.settings;
     const generation = this._generation;
     let info;
@@ -106,7 +106,7 @@ export class RemoteHost {
       if (generation !== this._generation) return;
       this.running = false;
       this._save({ on: false });
-      this.view.renderRemoteSwitch(false);
+      this.view.remote.renderRemoteSwitch(false);
       this._say(T.startFailed(reasonOf(err), port), 'error');
       return;
     }
@@ -136,8 +136,8 @@ export class RemoteHost {
     const wasRunning = this.running;
     this.running = false;
     this._last = '';
-    this.view.renderRemoteInfo({ shown: false, url: '', qr: '' });
-    this.view.renderRemoteSwitch(false);
+    this.view.remote.renderRemoteInfo({ shown: false, url: '', qr: '' });
+    this.view.remote.renderRemoteSwitch(false);
     this._clients(0);
     this._say(T.OFF, '');
     if (wasRunning) await this._stopServer();
@@ -169,12 +169,12 @@ export class RemoteHost {
   async setPin(pin) {
     const text = String(pin ?? '').trim();
     if (!T.isPin(text)) {
-      this.view.renderRemotePin(this.settings.pin);
+      this.view.remote.renderRemotePin(this.settings.pin);
       this._say(T.PIN_FORMAT, 'error');
       return;
     }
     this._save({ pin: text });
-    this.view.renderRemotePin(text);
+    this.view.remote.renderRemotePin(text);
     await this._restart(T.PIN_CHANGED);
   }
 
@@ -186,12 +186,12 @@ export class RemoteHost {
   async setPort(text) {
     const port = T.typedPort(text);
     if (port === null) {
-      this.view.renderRemotePort(String(this.settings.port));
+      this.view.remote.renderRemotePort(String(this.settings.port));
       this._say(T.PORT_FORMAT, 'error');
       return;
     }
     this._save({ port });
-    this.view.renderRemotePort(String(port));
+    this.view.remote.renderRemotePort(String(port));
     await this._restart(T.portChanged(port));
   }
 
@@ -202,7 +202,7 @@ export class RemoteHost {
       return;
     }
     await this.stop();
-    this.view.renderRemoteSwitch(true);
+    this.view.remote.renderRemoteSwitch(true);
     await this.start();
     if (this.running) this._say(T.restarted(reason), 'success');
   }
@@ -211,17 +211,17 @@ export class RemoteHost {
 
   _showInfo({ urls, qr }) {
     const url = Array.isArray(urls) && typeof urls[0] === 'string' ? urls[0] : '';
-    this.view.renderRemoteInfo({ shown: true, url, qr: typeof qr === 'string' ? qr : '' });
+    this.view.remote.renderRemoteInfo({ shown: true, url, qr: typeof qr === 'string' ? qr : '' });
     this._clients(this.clients);
   }
 
   _clients(n) {
     this.clients = Number.isInteger(n) && n > 0 ? n : 0;
-    this.view.renderRemoteClients(T.clientsLine(this.clients));
+    this.view.remote.renderRemoteClients(T.clientsLine(this.clients));
   }
 
   _say(text, kind) {
-    this.view.renderRemoteMessage({ text, kind });
+    this.view.remote.renderRemoteMessage({ text, kind });
   }
 
   // ---- publishing ----

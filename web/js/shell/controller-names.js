@@ -37,7 +37,7 @@ export const namesMethods = {
   /** The name in its Settings field and on the chip beside its panel's title. */
   _showName(kind) {
     const name = this.names[kind];
-    this.view.renderName(kind, name, nameChip(kind, name));
+    this.view.settings.renderName(kind, name, nameChip(kind, name));
   },
 
   /** Both names, once the page is wired. */
@@ -50,7 +50,7 @@ export const namesMethods = {
   editName(kind) {
     if (!isKind(kind)) return;
     this.openMenu(kind);
-    this.view.focusName(kind);
+    this.view.settings.focusName(kind);
   },
 
   /**

@@ -28,7 +28,7 @@ export const saveMethods = {
         const where = typeof path === 'string' && path !== '' ? ' to ' + path : '';
         say(what + ' saved' + where + '.', 'success');
       } else {
-        this.view.downloadFile(name, data, mime);
+        this.view.files.downloadFile(name, data, mime);
         say(what + ' saved.', 'success');
       }
     } catch (err) {

@@ -43,7 +43,7 @@ export const settingsMethods = {
     this._menuMsg('', '');
     if (section !== undefined) this.showMenuSection(section);
     s.open = true;
-    this.view.openMenu(s.section);
+    this.view.settings.openMenu(s.section);
   },
 
   /** The × button, Escape or a click outside the dialog. */
@@ -52,7 +52,7 @@ export const settingsMethods = {
     this.releaseReset();
     if (!s.open) return;
     s.open = false;
-    this.view.closeMenu();
+    this.view.settings.closeMenu();
   },
 
   /**
@@ -65,7 +65,7 @@ export const settingsMethods = {
     if (!s.shown.has(name)) return false;
     this.releaseReset();
     s.section = name;
-    this.view.renderMenuSection(name, focus);
+    this.view.settings.renderMenuSection(name, focus);
     return true;
   },
 
@@ -86,13 +86,13 @@ export const settingsMethods = {
     if (!isMenuSection(name) || ALWAYS_SHOWN.includes(name) || s.shown.has(name) === shown) return;
     if (shown) s.shown.add(name);
     else s.shown.delete(name);
-    this.view.renderMenuSections(this.menuSections);
+    this.view.settings.renderMenuSections(this.menuSections);
     if (!shown && s.section === name) this.showMenuSection(DEFAULT_SECTION);
   },
 
   /** The Rig files message line: kind 'error', 'success' or '' (muted). */
   _menuMsg(text, kind) {
-    this.view.renderMenuMsg({ text, kind });
+    this.view.settings.renderMenuMsg({ text, kind });
   },
 
   /**
@@ -112,7 +112,7 @@ export const settingsMethods = {
   /** Import configuration: the rig-file picker, whose file goes to importConfig. */
   chooseRigFile() {
     if (this._refuseInShow('importConfig', (text, kind) => this._menuMsg(text, kind))) return false;
-    this.view.pickRigFile();
+    this.view.settings.pickRigFile();
     return true;
   },
 
@@ -125,7 +125,7 @@ export const settingsMethods = {
       ms: RESET_HOLD_MS,
       onDone: () => this.resetConfig(),
       onHint: () => this._menuMsg(RESET_CANCELLED, ''),
-      onChange: (target) => this.view.renderResetHold(target !== null),
+      onChange: (target) => this.view.settings.renderResetHold(target !== null),
     });
     return s.hold;
   },
@@ -156,7 +156,7 @@ export const settingsMethods = {
   _startWelcome() {
     if (this.configured || this.session.get(WELCOME_SKIP_KEY) === '1') return;
     this._welcomeOpen = true;
-    this.view.showWelcome();
+    this.view.welcome.showWelcome();
   },
 
   get welcomeOpen() {
@@ -168,7 +168,7 @@ export const settingsMethods = {
     this.session.set(WELCOME_SKIP_KEY, '1');
     if (!this._welcomeOpen) return;
     this._welcomeOpen = false;
-    this.view.hideWelcome();
+    this.view.welcome.hideWelcome();
   },
 
   /**

@@ -169,7 +169,7 @@ export const libraryMethods = {
   /** Import — add or Import — replace: the scene-file picker, whose file goes to importScenes. */
   chooseSceneFile(how) {
     if (this._refuseInShow('importScenes', (text, kind) => this._sceneMsg(text, kind, true))) return false;
-    this.view.pickSceneFile(how === 'replace' ? 'replace' : 'add');
+    this.view.settings.pickSceneFile(how === 'replace' ? 'replace' : 'add');
     return true;
   },
 
@@ -254,12 +254,12 @@ export const libraryMethods = {
         }
         this._sceneMsg(T.savedTo(n, typeof path === 'string' ? path : ''), 'success');
       } else {
-        const picked = await this.view.pickSaveFile(fileName, text, SCENE_FILE_TYPE);
+        const picked = await this.view.files.pickSaveFile(fileName, text, SCENE_FILE_TYPE);
         if (picked?.cancelled) return;
         if (picked) {
           this._sceneMsg(T.exportedTo(n, picked.name || fileName), 'success');
         } else {
-          this.view.downloadFile(fileName, text, 'application/json');
+          this.view.files.downloadFile(fileName, text, 'application/json');
           this._sceneMsg(T.exported(n), 'success');
         }
       }
@@ -273,6 +273,6 @@ export const libraryMethods = {
 
   /** The Scene files message line; Undo shows only when offered and there is something to undo. */
   _sceneMsg(text, kind, undo = false) {
-    this.view.renderSceneMsg({ text, kind, undo: undo && this._undoLibrary !== null });
+    this.view.settings.renderSceneMsg({ text, kind, undo: undo && this._undoLibrary !== null });
   },
 };

@@ -11,7 +11,7 @@ import { CueKeysView } from './view-cue-keys.js';
 import { DiagnosticsView } from './view-diagnostics.js';
 import { FtcLiveView } from './view-ftclive.js';
 import { EditorView } from './view-editor.js';
-import { downloadFile, pickSaveFile } from './view-files.js';
+import { FilesView } from './view-files.js';
 import { PointerUse, dialogOpen, isTyping } from './view-kit.js';
 import { LayoutView } from './view-layout.js';
 import { LinkView } from './view-link.js';
@@ -67,6 +67,7 @@ export class DomView extends NullView {
     this.cueKeys = new CueKeysView(doc);
     this.vis3dView = new Vis3dView(doc);
     this.popout = new PopoutView(doc);
+    this.files = new FilesView(doc);
     this.tab = null;
     this.collapsed = false;
     // The setup cards and the card strip are drawn only while they are
@@ -237,185 +238,18 @@ export class DomView extends NullView {
 
   // ---- the Settings dialog, names and first run ----
 
-  openMenu(section) {
-    this.settings.openMenu(section);
-  }
-
-  closeMenu() {
-    this.settings.closeMenu();
-  }
-
-  renderMenuSection(section, focus) {
-    this.settings.renderMenuSection(section, focus);
-  }
-
-  renderMenuSections(sections) {
-    this.settings.renderMenuSections(sections);
-  }
-
-  renderMenuMsg(msg) {
-    this.settings.renderMenuMsg(msg);
-  }
-
-  renderSceneMsg(msg) {
-    this.settings.renderSceneMsg(msg);
-  }
-
-  renderResetHold(holding) {
-    this.settings.renderResetHold(holding);
-  }
-
-  renderName(kind, name, chip) {
-    this.settings.renderName(kind, name, chip);
-  }
-
-  focusName(kind) {
-    this.settings.focusName(kind);
-  }
-
-  pickRigFile() {
-    this.settings.pickRigFile();
-  }
-
-  pickSceneFile(how) {
-    this.settings.pickSceneFile(how);
-  }
-
-  showWelcome() {
-    this.welcome.showWelcome();
-  }
-
-  hideWelcome() {
-    this.welcome.hideWelcome();
-  }
-
   // ---- the setup wizard ----
 
   // ---- console ----
 
   // ---- files ----
 
-  pickSaveFile(name, text, type) {
-    return pickSaveFile(this.doc.defaultView, name, text, type);
-  }
-
-  downloadFile(name, text, mime) {
-    downloadFile(this.doc, name, text, mime);
-  }
-
   // ---- updates ----
-
-  showUpdates(info) {
-    this.updates.showUpdates(info);
-  }
-
-  renderUpdateMessage(msg) {
-    this.updates.renderUpdateMessage(msg);
-  }
-
-  renderUpdateCheck(enabled) {
-    this.updates.renderUpdateCheck(enabled);
-  }
-
-  renderUpdateInstall(install) {
-    this.updates.renderUpdateInstall(install);
-  }
-
-  renderUpdateProgress(progress) {
-    this.updates.renderUpdateProgress(progress);
-  }
 
   // ---- remote control ----
 
-  showRemote(settings) {
-    this.remote.showRemote(settings);
-  }
-
-  renderRemoteSwitch(on) {
-    this.remote.renderRemoteSwitch(on);
-  }
-
-  renderRemotePin(pin) {
-    this.remote.renderRemotePin(pin);
-  }
-
-  renderRemotePort(port) {
-    this.remote.renderRemotePort(port);
-  }
-
-  renderRemoteInfo(info) {
-    this.remote.renderRemoteInfo(info);
-  }
-
-  renderRemoteClients(text) {
-    this.remote.renderRemoteClients(text);
-  }
-
-  renderRemoteMessage(msg) {
-    this.remote.renderRemoteMessage(msg);
-  }
-
   // ---- the FTC Live feed and match triggers ----
-
-  showFtcLive(settings) {
-    this.ftclive.showFtcLive(settings);
-  }
-
-  renderFtcHost(host) {
-    this.ftclive.renderFtcHost(host);
-  }
-
-  renderFtcEvents(list) {
-    this.ftclive.renderFtcEvents(list);
-  }
-
-  renderFtcSwitch(on) {
-    this.ftclive.renderFtcSwitch(on);
-  }
-
-  renderFtcStatus(status) {
-    this.ftclive.renderFtcStatus(status);
-  }
-
-  renderFtcMessage(msg) {
-    this.ftclive.renderFtcMessage(msg);
-  }
-
-  renderFtcTriggers(groups) {
-    this.ftclive.renderFtcTriggers(groups);
-  }
-
-  renderFtcTrigger(row) {
-    this.ftclive.renderFtcTrigger(row);
-  }
 
   // ---- autosave and system settings ----
 
-  showAutosave() {
-    this.autosave.showAutosave();
-  }
-
-  renderAutosave(state) {
-    this.autosave.renderAutosave(state);
-  }
-
-  renderAutosaveMsg(msg) {
-    this.autosave.renderAutosaveMsg(msg);
-  }
-
-  renderFolderList(kind, list) {
-    this.autosave.renderFolderList(kind, list);
-  }
-
-  showSystem() {
-    this.system.showSystem();
-  }
-
-  renderSystem(state) {
-    this.system.renderSystem(state);
-  }
-
-  renderSystemMsg(msg) {
-    this.system.renderSystemMsg(msg);
-  }
 }

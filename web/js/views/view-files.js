@@ -37,3 +37,19 @@ export function downloadFile(doc, name, text, mime) {
   // The download has taken its copy once the click has been handled.
   win.setTimeout(() => win.URL.revokeObjectURL(url), 0);
 }
+
+/** The page's files: what the controller saves goes through here. */
+export class FilesView {
+  /** @param {Document} doc */
+  constructor(doc) {
+    this.doc = doc;
+  }
+
+  pickSaveFile(name, text, type) {
+    return pickSaveFile(this.doc.defaultView, name, text, type);
+  }
+
+  downloadFile(name, text, mime) {
+    downloadFile(this.doc, name, text, mime);
+  }
+}

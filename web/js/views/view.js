@@ -9,6 +9,10 @@
 import { NullTopView, NullLinkView, NullRailView, NullLayoutView, NullConsoleView } from './null-shell.js';
 import { NullScenesView, NullCueKeysView, NullEditorView, NullRecordView } from './null-show.js';
 import { NullRigView, NullRoomView, NullProgrammerView, NullWizardView } from './null-rig.js';
+import {
+  NullSettingsView, NullWelcomeView, NullFilesView, NullUpdatesView, NullRemoteView, NullFtcLiveView, NullAutosaveView,
+  NullSystemView,
+} from './null-settings.js';
 
 export {
   NullTopView,
@@ -24,6 +28,14 @@ export {
   NullRoomView,
   NullProgrammerView,
   NullWizardView,
+  NullSettingsView,
+  NullWelcomeView,
+  NullFilesView,
+  NullUpdatesView,
+  NullRemoteView,
+  NullFtcLiveView,
+  NullAutosaveView,
+  NullSystemView,
 };
 
 // ---- the whole page ----
@@ -42,7 +54,15 @@ export class NullView {
     this.room = new NullRoomView();
     this.programmer = new NullProgrammerView();
     this.console = new NullConsoleView();
+    this.settings = new NullSettingsView();
+    this.welcome = new NullWelcomeView();
     this.wizard = new NullWizardView();
+    this.files = new NullFilesView();
+    this.updates = new NullUpdatesView();
+    this.remote = new NullRemoteView();
+    this.ftclive = new NullFtcLiveView();
+    this.autosave = new NullAutosaveView();
+    this.system = new NullSystemView();
   }
 
   /**
@@ -117,45 +137,6 @@ export class NullView {
   /** Redraws every fixture, the drop marker, the smoke and the haze veil now. */
   drawStageFixtures() {}
 
-  /** Opens the Settings dialog showing section. */
-  openMenu(section) {}
-
-  /** Closes the Settings dialog. */
-  closeMenu() {}
-
-  /** Marks section's entry selected and shows the section; with focus, its entry takes the keyboard focus. */
-  renderMenuSection(section, focus) {}
-
-  /** The sections that can be chosen, in list order: the others and their entries are hidden. */
-  renderMenuSections(sections) {}
-
-  /** The Rig files message line {text, kind: 'error'|'success'|''}. */
-  renderMenuMsg(msg) {}
-
-  /** Fills Reset to defaults while its hold runs (true), or lets the fill ease back (false). */
-  renderResetHold(holding) {}
-
-  /**
-   * A name ('rig' or 'scenes') in its Settings field (unless being typed in)
-   * and on its chip: {text, unnamed, title}.
-   */
-  renderName(kind, name, chip) {}
-
-  /** Focuses and selects a name field. */
-  focusName(kind) {}
-
-  /** Opens the rig-file picker; the chosen file goes to importConfig. */
-  pickRigFile() {}
-
-  /** Opens the scene-file picker; the chosen file goes to importScenes with how ('add' or 'replace'). */
-  pickSceneFile(how) {}
-
-  /** Shows the first-run welcome dialog. */
-  showWelcome() {}
-
-  /** Closes the first-run welcome dialog. */
-  hideWelcome() {}
-
   /**
    * Loads the 3D render and makes it in the visualiser's panel, drawing the
    * rig as the stage object (StageArea) shows it: resolves to
@@ -204,112 +185,4 @@ export class NullView {
 
   /** The show's keys in the pop-out (keys: what they drive), with fog and flash let go when it loses the focus. */
   wirePopoutKeys(win, keys) {}
-
-  /** The Scene files message line {text, kind: 'error'|'success'|''} and whether its Undo button shows. */
-  renderSceneMsg(msg) {}
-
-  /**
-   * Offers the browser's save-file picker for text. Resolves to {name} (the
-   * chosen file's name) once written, {cancelled: true} when the user backs
-   * out, or null when the browser has no picker; rejects when writing fails.
-   * @param {string} name suggested file name
-   * @param {string} text
-   * @param {{description: string, accept: object}} type
-   */
-  pickSaveFile(name, text, type) {
-    return Promise.resolve(null);
-  }
-
-  /** Hands text to the browser as a downloaded file. */
-  downloadFile(name, text, mime) {}
-
-  /** Shows the Updates section's controls: the running version and the start-up check switch. */
-  showUpdates({ version, auto }) {}
-
-  /** The Updates message line {text, kind: 'error'|'success'|''}. */
-  renderUpdateMessage(msg) {}
-
-  /** Enables or disables "Check for updates". */
-  renderUpdateCheck(enabled) {}
-
-  /** The Install button: shown, its label (null keeps the label it has) and whether it can be pressed. */
-  renderUpdateInstall({ shown, text, enabled }) {}
-
-  /** The download's bar: shown, and its value and maximum (null value: no value yet, indeterminate). */
-  renderUpdateProgress({ shown, value, max }) {}
-
-  /** Shows the Remote control section with its switch, port and PIN ({on, port, pin}). */
-  showRemote(settings) {}
-
-  /** Ticks or unticks "Allow remote control". */
-  renderRemoteSwitch(on) {}
-
-  /** Puts a PIN in the PIN field. */
-  renderRemotePin(pin) {}
-
-  /** Puts a port in the Port field. */
-  renderRemotePort(port) {}
-
-  /** The address block: shown or hidden, the address (a link) and the QR code's SVG text. */
-  renderRemoteInfo({ shown, url, qr }) {}
-
-  /** The connected phones line. */
-  renderRemoteClients(text) {}
-
-  /** The Remote control message line {text, kind: 'error'|'success'|''}. */
-  renderRemoteMessage(msg) {}
-
-  /** Shows the FTC Live section with the saved settings ({host, event, field}). */
-  showFtcLive(settings) {}
-
-  /** Puts an address in the Address box. */
-  renderFtcHost(host) {}
-
-  /** The Event list: {options: [{value, text}], selected}. */
-  renderFtcEvents(list) {}
-
-  /** Ticks or unticks "Connected". */
-  renderFtcSwitch(on) {}
-
-  /** The status line beside the switch {text, kind: 'muted'|'amber'|'green'}. */
-  renderFtcStatus(status) {}
-
-  /** The FTC Live message line {text, kind: 'error'|'success'|''}. */
-  renderFtcMessage(msg) {}
-
-  /**
-   * The trigger list: [{heading, rows}], each row {id, label, note, name, tip,
-   * bound, selected, options: [{value, text}], groups: [{label, options}]}.
-   */
-  renderFtcTriggers(groups) {}
-
-  /** One trigger row again, after its binding changed. */
-  renderFtcTrigger(row) {}
-
-  /** Reveals the Autosave section, the folder lists and the autosave clauses of the name notes. */
-  showAutosave() {}
-
-  /**
-   * The switch and, per kind, the folder line and the status line:
-   * {on, kinds: {rig|scenes: {folder, chosen, status: {text, kind}}}}.
-   */
-  renderAutosave(state) {}
-
-  /** The Autosave section's message line {text, kind: 'error'|'success'|''}. */
-  renderAutosaveMsg(msg) {}
-
-  /**
-   * A folder list under Rig files or Scene files: {title, note, rows}, each
-   * row {file, name, time, button: 'open'|'current'|'replace', text, title}.
-   */
-  renderFolderList(kind, list) {}
-
-  /** Reveals the System section. */
-  showSystem() {}
-
-  /** The "Minimise to system tray" switch: checked and enabled. */
-  renderSystem({ on, enabled }) {}
-
-  /** The System message line {text, kind: 'error'|'success'|''}. */
-  renderSystemMsg(msg) {}
 }

@@ -48,10 +48,10 @@ async function tick(rig) {
   await idle();
 }
 
-const statusOf = (rig, kind) => rig.view.last('renderAutosave')[0].kinds[kind].status;
-const menuMsg = (rig) => rig.view.last('renderMenuMsg')[0];
-const sceneMsg = (rig) => rig.view.last('renderSceneMsg')[0];
-const folderList = (rig, kind) => rig.view.argsOf('renderFolderList').filter(([k]) => k === kind).at(-1)[1];
+const statusOf = (rig, kind) => rig.view.last('autosave.renderAutosave')[0].kinds[kind].status;
+const menuMsg = (rig) => rig.view.last('settings.renderMenuMsg')[0];
+const sceneMsg = (rig) => rig.view.last('settings.renderSceneMsg')[0];
+const folderList = (rig, kind) => rig.view.argsOf('autosave.renderFolderList').filter(([k]) => k === kind).at(-1)[1];
 
 test('the first save names the files after the rig and the scene set, then writes only what changed', async () => {
   const rig = await autosaveRig({ scenesName: '' });
@@ -117,7 +117,7 @@ test('a file that is already in the folder is never written over', async (t) => 
       assert.equal(rig.c.names.rig, k.name);
       assert.deepEqual(folders.json(RIGS, ours).rig, rig.c.rigFileData().rig);
       if (k.same) {
-        assert.ok(!rig.view.argsOf('renderMenuMsg').some(([m]) => m.text.startsWith('There was already')));
+        assert.ok(!rig.view.argsOf('settings.renderMenuMsg').some(([m]) => m.text.startsWith('There was already')));
       } else {
         assert.deepEqual(menuMsg(rig), {
           text: `There was already a rig called “Main hall” in the folder, so this one is saved as “${k.name}”.`,
@@ -197,12 +197,12 @@ test('switching autosave and choosing folders', async (t) => {
     assert.deepEqual(statusOf(rig, 'scenes'), { text: 'Autosave is off.', kind: '' });
     assert.deepEqual(rig.folders.names(RIGS), []);
     await rig.panel.setOn(true);
-    assert.deepEqual(rig.view.last('renderAutosaveMsg')[0], { text: 'Autosave is on.', kind: 'success' });
+    assert.deepEqual(rig.view.last('autosave.renderAutosaveMsg')[0], { text: 'Autosave is on.', kind: 'success' });
     assert.ok(rig.c.logs.some((l) => l.direction === 'sys' && l.text === 'Autosave on.'));
-    assert.equal(rig.view.last('renderAutosave')[0].on, true);
+    assert.equal(rig.view.last('autosave.renderAutosave')[0].on, true);
     assert.deepEqual(rig.folders.names(RIGS), ['Main hall.json']);
     await rig.panel.setOn(false);
-    assert.deepEqual(rig.view.last('renderAutosaveMsg')[0],
+    assert.deepEqual(rig.view.last('autosave.renderAutosaveMsg')[0],
       { text: 'Autosave is off — nothing more is written to the folders.', kind: '' });
     assert.ok(rig.c.logs.some((l) => l.text === 'Autosave off.'));
     rig.c.setFixtureAddr(0, 40);
@@ -217,7 +217,7 @@ test('switching autosave and choosing folders', async (t) => {
     for (const picked of ['/show/Scenes', '/show/Scenes/', '/SHOW/scenes', '\\show\\Scenes\\']) {
       rig.folders.picked = picked;
       assert.equal(await rig.panel.chooseFolder('rig'), false, picked);
-      assert.deepEqual(rig.view.last('renderAutosaveMsg')[0],
+      assert.deepEqual(rig.view.last('autosave.renderAutosaveMsg')[0],
         { text: 'Rigs and scenes need folders of their own — choose a different one.', kind: 'error' });
       assert.equal(rig.panel.settings.rigDir, RIGS);
     }
@@ -225,14 +225,14 @@ test('switching autosave and choosing folders', async (t) => {
 
   await t.test('a cancel does nothing; a failing picker says why', async () => {
     const rig = await autosaveRig();
-    const shown = rig.view.argsOf('renderAutosaveMsg').length;
+    const shown = rig.view.argsOf('autosave.renderAutosaveMsg').length;
     rig.folders.picked = null;
     assert.equal(await rig.panel.chooseFolder('scenes'), false);
-    assert.equal(rig.view.argsOf('renderAutosaveMsg').length, shown);
+    assert.equal(rig.view.argsOf('autosave.renderAutosaveMsg').length, shown);
     assert.equal(rig.folders.calls.find((call) => call[0] === 'pickFolder')[1], SCENES, 'opens at the current folder');
     rig.folders.failing.set('pickFolder', 'no display');
     await rig.panel.chooseFolder('scenes');
-    assert.deepEqual(rig.view.last('renderAutosaveMsg')[0], { text: 'Couldn’t choose a folder — no display', kind: 'error' });
+    assert.deepEqual(rig.view.last('autosave.renderAutosaveMsg')[0], { text: 'Couldn’t choose a folder — no display', kind: 'error' });
   });
 
   await t.test('a new folder: the kind is saved there as a file of its own, the old file left', async () => {
@@ -240,7 +240,7 @@ test('switching autosave and choosing folders', async (t) => {
     rig.folders.picked = '/elsewhere/Rigs';
     assert.equal(await rig.panel.chooseFolder('rig'), true);
     await idle();
-    assert.deepEqual(rig.view.last('renderAutosaveMsg')[0],
+    assert.deepEqual(rig.view.last('autosave.renderAutosaveMsg')[0],
       { text: 'The rig will be saved in /elsewhere/Rigs.', kind: 'success' });
     assert.deepEqual(rig.folders.names('/elsewhere/Rigs'), ['Main hall.json']);
     assert.deepEqual(rig.folders.names(RIGS), ['Main hall.json']);
@@ -253,13 +253,13 @@ test('mount fills unset folders with the defaults; without them the folders stay
     const folders = new FakeFolders();
     const rig = await autosaveRig({ folders, stored: { rvAutosave: { on: false, sceneDir: '/mine' } } });
     assert.deepEqual([rig.panel.settings.rigDir, rig.panel.settings.sceneDir], ['/docs/Ravelle DMX/Rigs', '/mine']);
-    assert.ok(rig.view.argsOf('showAutosave').length === 1);
+    assert.ok(rig.view.argsOf('autosave.showAutosave').length === 1);
   });
   await t.test('no defaults', async () => {
     const folders = new FakeFolders();
     folders.failing.set('defaultDirs', 'no Documents folder');
     const rig = await autosaveRig({ folders, stored: { rvAutosave: { on: true } } });
-    const shown = rig.view.last('renderAutosave')[0];
+    const shown = rig.view.last('autosave.renderAutosave')[0];
     assert.deepEqual([shown.kinds.rig.folder, shown.kinds.rig.chosen], ['No folder chosen', false]);
     assert.deepEqual(folderList(rig, 'rig'), { title: 'In your rigs folder', note: 'No folder chosen — see Autosave.', rows: [] });
     assert.equal(folders.count('write'), 0);

@@ -35,12 +35,12 @@ async function systemRig() {
   return { ...rig, system, panel: rig.c.system };
 }
 
-const switchOf = (rig) => rig.view.last('renderSystem')[0];
-const msgOf = (rig) => rig.view.last('renderSystemMsg')?.[0];
+const switchOf = (rig) => rig.view.last('system.renderSystem')[0];
+const msgOf = (rig) => rig.view.last('system.renderSystemMsg')?.[0];
 
 test('mount reveals the section and sets the switch from the host', async () => {
   const rig = await systemRig();
-  assert.equal(rig.view.argsOf('showSystem').length, 1);
+  assert.equal(rig.view.argsOf('system.showSystem').length, 1);
   assert.deepEqual(switchOf(rig), { on: false, enabled: true });
   rig.system.reads[0].resolve({ minimizeToTray: true });
   await new Promise((resolve) => setImmediate(resolve));
@@ -90,8 +90,8 @@ test('without the host hook there is no System section', () => {
   rig.c.mount();
   assert.equal(rig.c.system, null);
   assert.equal(rig.c.autosave, null);
-  assert.deepEqual(rig.view.argsOf('showSystem'), []);
-  assert.deepEqual(rig.view.argsOf('showAutosave'), []);
+  assert.deepEqual(rig.view.argsOf('system.showSystem'), []);
+  assert.deepEqual(rig.view.argsOf('autosave.showAutosave'), []);
 });
 
 test('with the host hooks, Autosave and System join the Settings list as they mount', () => {

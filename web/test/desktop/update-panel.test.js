@@ -51,11 +51,11 @@ function updatesRig({ auto = '0', mode = 'program', connected = false } = {}) {
 function shown(view) {
   const last = (name) => view.last(name)?.[0];
   return {
-    message: last('renderUpdateMessage') ?? null,
-    install: last('renderUpdateInstall') ?? null,
+    message: last('updates.renderUpdateMessage') ?? null,
+    install: last('updates.renderUpdateInstall') ?? null,
     chip: last('top.renderUpdateChip') ?? null,
-    progress: last('renderUpdateProgress') ?? null,
-    check: last('renderUpdateCheck') ?? null,
+    progress: last('updates.renderUpdateProgress') ?? null,
+    check: last('updates.renderUpdateCheck') ?? null,
   };
 }
 
@@ -70,7 +70,7 @@ test('without an updater there is no Updates section and nothing is checked', ()
   c.mount();
   clock.advance(60_000);
   assert.equal(c.updates, null);
-  assert.deepEqual(view.argsOf('showUpdates'), []);
+  assert.deepEqual(view.argsOf('updates.showUpdates'), []);
 });
 
 test('the quiet check runs 8 s after mount unless the store holds "0"', async () => {
@@ -84,7 +84,7 @@ test('the quiet check runs 8 s after mount unless the store holds "0"', async ()
     const { c, view, clock } = rigOf(['small-9'], { updater, stored: stored === undefined ? {} : { rvAutoUpdate: stored } });
     c._hasSerialApi = () => true;
     c.mount();
-    assert.deepEqual(view.last('showUpdates'), [{ version: '0.3.6', auto }], `stored ${stored}`);
+    assert.deepEqual(view.last('updates.showUpdates'), [{ version: '0.3.6', auto }], `stored ${stored}`);
     clock.advance(UPDATE_AUTO_DELAY_MS - 1);
     assert.equal(updater.checks.length, 0, `stored ${stored}: not before the delay`);
     clock.advance(1);

@@ -31,7 +31,7 @@ function feed({ settings = { host: HOST, event: 'uspac1' }, net = new FakeFtcNet
   };
   const server = () => rig.clock.now() + AHEAD;
   const logs = () => rig.c.logs.map((e) => e.text);
-  const status = () => rig.view.last('renderFtcStatus')[0].text;
+  const status = () => rig.view.last('ftclive.renderFtcStatus')[0].text;
   return { ...rig, net, link, fired, server, logs, status };
 }
 
@@ -56,8 +56,8 @@ test('switching on is refused, with the switch unticked, until it can connect', 
     const { link, view } = feed({ settings, net });
     assert.equal(link.start(), false);
     assert.equal(link.active, false);
-    assert.deepEqual(view.last('renderFtcSwitch'), [false]);
-    assert.deepEqual(view.last('renderFtcMessage'), [{ text: message, kind: 'error' }]);
+    assert.deepEqual(view.last('ftclive.renderFtcSwitch'), [false]);
+    assert.deepEqual(view.last('ftclive.renderFtcMessage'), [{ text: message, kind: 'error' }]);
   }
 });
 
@@ -438,20 +438,20 @@ test('switching off closes the socket and cancels the match; a flash a trigger s
 test('the address: refused with the saved one put back, or tidied, saved and asked for its events', async () => {
   const { link, net, view, storage } = feed({ settings: { host: HOST, event: 'uspac1' } });
   assert.equal(link.setHost('not an address!'), false);
-  assert.deepEqual(view.last('renderFtcHost'), [HOST]);
-  assert.deepEqual(view.last('renderFtcMessage'), [{
+  assert.deepEqual(view.last('ftclive.renderFtcHost'), [HOST]);
+  assert.deepEqual(view.last('ftclive.renderFtcMessage'), [{
     text: 'That is not an address — type the scoring computer’s IP, e.g. 192.168.1.20.', kind: 'error',
   }]);
 
   net.events = { eventCodes: ['USPAC1', 'USPAC2'] };
   link.offset = 42;
   assert.equal(link.setHost(' http://10.0.0.9:8080/event/uspac1 '), true);
-  assert.deepEqual(view.last('renderFtcHost'), ['10.0.0.9:8080']);
+  assert.deepEqual(view.last('ftclive.renderFtcHost'), ['10.0.0.9:8080']);
   assert.equal(storage.json(FTC_KEY).host, '10.0.0.9:8080');
   assert.equal(link.offset, null);
   await new Promise((resolve) => setImmediate(resolve));
-  assert.deepEqual(view.last('renderFtcMessage'), [{ text: 'FTC Live 10.0.0.9:8080 — 2 events.', kind: 'success' }]);
-  assert.deepEqual(view.last('renderFtcEvents'), [{
+  assert.deepEqual(view.last('ftclive.renderFtcMessage'), [{ text: 'FTC Live 10.0.0.9:8080 — 2 events.', kind: 'success' }]);
+  assert.deepEqual(view.last('ftclive.renderFtcEvents'), [{
     options: [{ value: 'uspac1', text: 'USPAC1' }, { value: 'uspac2', text: 'USPAC2' }], selected: 'uspac1',
   }]);
 });
@@ -471,7 +471,7 @@ test('the event list: one event is chosen for you, and every failure is said', a
     const { link, net, view } = feed({ settings: { host: HOST } });
     net.events = answer;
     await link.loadEvents(true);
-    assert.deepEqual(view.last('renderFtcMessage'), [message]);
+    assert.deepEqual(view.last('ftclive.renderFtcMessage'), [message]);
     assert.equal(link.settings.event, chosen);
     assert.deepEqual(net.fetches.at(-1).options, { cache: 'no-store' });
   }
@@ -485,7 +485,7 @@ test('changing the event while connected reconnects to it; clearing it closes th
   link.setEvent('');
   assert.equal(net.socket.closedByPage, true);
   assert.equal(net.sockets.length, 2);
-  assert.deepEqual(view.last('renderFtcStatus'), [{
+  assert.deepEqual(view.last('ftclive.renderFtcStatus'), [{
     text: 'Choose the event first (Refresh lists the ones on the server).', kind: 'amber',
   }]);
   link.setEvent('uspac3');

@@ -41,7 +41,7 @@ function triggerRig({ triggers = {} } = {}) {
 test('a fresh install: both headings, every trigger at Nothing, and Test says so', () => {
   const { triggers, view } = triggerRig();
   triggers.renderTriggers();
-  const [groups] = view.last('renderFtcTriggers');
+  const [groups] = view.last('ftclive.renderFtcTriggers');
   assert.deepEqual(groups.map((g) => g.heading), ['During the match', 'After the match']);
   const rows = groups.flatMap((g) => g.rows);
   assert.deepEqual(rows.map((r) => r.id), FTC_TRIGGER_IDS);
@@ -54,7 +54,7 @@ test('a fresh install: both headings, every trigger at Nothing, and Test says so
   assert.equal(countdown.name, 'When: Countdown');
   assert.equal(countdown.tip, 'Do what “Countdown” does, now');
   assert.equal(triggers.fire('countdown', { test: true }), false);
-  assert.deepEqual(view.last('renderFtcMessage'), [{ text: '“Countdown” is set to do nothing.', kind: '' }]);
+  assert.deepEqual(view.last('ftclive.renderFtcMessage'), [{ text: '“Countdown” is set to do nothing.', kind: '' }]);
 });
 
 test('binding: unknown triggers are refused, an empty action unbinds, and the row is marked', () => {
@@ -62,11 +62,11 @@ test('binding: unknown triggers are refused, an empty action unbinds, and the ro
   assert.equal(triggers.setTrigger('halftime', 'go'), false);
   assert.equal(triggers.setTrigger('end', 'scene:walk:in'), true);
   assert.deepEqual(storage.json(FTC_KEY).triggers, { end: 'scene:walk:in' });
-  const [row] = view.last('renderFtcTrigger');
+  const [row] = view.last('ftclive.renderFtcTrigger');
   assert.deepEqual([row.id, row.bound, row.selected], ['end', true, 'scene:walk:in']);
   triggers.setTrigger('end', '');
   assert.deepEqual(storage.json(FTC_KEY).triggers, {});
-  assert.equal(view.last('renderFtcTrigger')[0].bound, false);
+  assert.equal(view.last('ftclive.renderFtcTrigger')[0].bound, false);
 });
 
 test('each action runs the controller operation its button runs', () => {
@@ -121,7 +121,7 @@ test('a scene since deleted: shown as gone in the list, and an error when its mo
   const { c, triggers, view, logs } = triggerRig({ triggers: { end: 'scene:walk:in' } });
   c.deleteScene('walk:in');
   triggers.renderTriggers();
-  const row = view.last('renderFtcTriggers')[0].flatMap((g) => g.rows).find((r) => r.id === 'end');
+  const row = view.last('ftclive.renderFtcTriggers')[0].flatMap((g) => g.rows).find((r) => r.id === 'end');
   assert.deepEqual(row.options.at(-1), { value: 'scene:walk:in', text: '(scene no longer exists)' });
   assert.equal(row.selected, 'scene:walk:in');
   assert.equal(triggers.fire('end'), false);

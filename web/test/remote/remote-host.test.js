@@ -90,7 +90,7 @@ function remoteRig({ settings, stored = {}, remote = new ScriptedRemote() } = {}
 
 const settle = () => new Promise((resolve) => setImmediate(resolve));
 const saved = (rig) => rig.storage.json(REMOTE_KEY);
-const message = (view) => view.last('renderRemoteMessage')?.[0];
+const message = (view) => view.last('remote.renderRemoteMessage')?.[0];
 const lastLog = (c) => c.logs.at(-1);
 
 async function running(opts) {
@@ -126,7 +126,7 @@ test('the stored settings are read repaired; a PIN made up is stored at once and
     } else {
       assert.equal(read.pin, want.pin, label);
     }
-    assert.deepEqual(view.last('showRemote'), [{ on: read.on, port: String(read.port), pin: read.pin }], label);
+    assert.deepEqual(view.last('remote.showRemote'), [{ on: read.on, port: String(read.port), pin: read.pin }], label);
   }
 });
 
@@ -140,12 +140,12 @@ test('first start with nothing stored: port 8765 and the PIN shown in the field 
   const { host, remote, view, c } = remoteRig();
   assert.deepEqual(remote.calls, [], 'off until switched on');
   await host.start();
-  const shownPin = view.argsOf('showRemote')[0][0].pin;
+  const shownPin = view.argsOf('remote.showRemote')[0][0].pin;
   assert.deepEqual(remote.calls, [['start', 8765, shownPin]]);
   assert.equal(host.running, true);
   assert.deepEqual(message(view), { text: 'Remote control is on.', kind: 'success' });
-  assert.deepEqual(view.last('renderRemoteInfo'), [{ shown: true, url: URL, qr: '<svg xmlns="http://www.w3.org/2000/svg"/>' }]);
-  assert.deepEqual(view.last('renderRemoteClients'), ['No phones connected']);
+  assert.deepEqual(view.last('remote.renderRemoteInfo'), [{ shown: true, url: URL, qr: '<svg xmlns="http://www.w3.org/2000/svg"/>' }]);
+  assert.deepEqual(view.last('remote.renderRemoteClients'), ['No phones connected']);
   assert.deepEqual(lastLog(c), { id: lastLog(c).id, direction: 'sys', text: `Remote control on — ${URL}.` });
   assert.ok(!c.logs.some((e) => e.text.includes(shownPin)), 'the PIN is never logged');
   assert.equal(remote.states.length, 1, 'the state goes out at once');
@@ -172,7 +172,7 @@ test('a start the host refuses says why, unticks the switch and saves off', asyn
     await rig.host.start();
     assert.equal(rig.host.running, false);
     assert.deepEqual(message(rig.view), { text, kind: 'error' }, String(error));
-    assert.deepEqual(rig.view.last('renderRemoteSwitch'), [false]);
+    assert.deepEqual(rig.view.last('remote.renderRemoteSwitch'), [false]);
     assert.equal(saved(rig).on, false);
     assert.equal(rig.remote.states.length, 0);
     rig.clock.advance(REMOTE_PUBLISH_MS * 4);
@@ -195,8 +195,8 @@ test('switching off lets go of a phone’s flash and fog before the server stops
   assert.equal(rig.host.running, false);
   assert.equal(saved(rig).on, false);
   assert.deepEqual(message(rig.view), { text: 'Remote control is off.', kind: '' });
-  assert.deepEqual(rig.view.last('renderRemoteInfo')[0].shown, false);
-  assert.deepEqual(rig.view.last('renderRemoteClients'), ['No phones connected']);
+  assert.deepEqual(rig.view.last('remote.renderRemoteInfo')[0].shown, false);
+  assert.deepEqual(rig.view.last('remote.renderRemoteClients'), ['No phones connected']);
 
   const published = rig.remote.states.length;
   rig.c.setMaster(10);
@@ -225,12 +225,12 @@ test('switched off while the start is pending: the server it started is stopped 
 
 test('a PIN or port that is not one puts the saved value back and says what it must be', async () => {
   const cases = [
-    ['setPin', '12345', { text: 'The PIN is 4 digits.', kind: 'error' }, 'renderRemotePin', '1357'],
-    ['setPin', 'abcd', { text: 'The PIN is 4 digits.', kind: 'error' }, 'renderRemotePin', '1357'],
-    ['setPin', '', { text: 'The PIN is 4 digits.', kind: 'error' }, 'renderRemotePin', '1357'],
-    ['setPort', '80', { text: 'The port is a number from 1024 to 65535.', kind: 'error' }, 'renderRemotePort', '9000'],
-    ['setPort', '70000', { text: 'The port is a number from 1024 to 65535.', kind: 'error' }, 'renderRemotePort', '9000'],
-    ['setPort', '90a0', { text: 'The port is a number from 1024 to 65535.', kind: 'error' }, 'renderRemotePort', '9000'],
+    ['setPin', '12345', { text: 'The PIN is 4 digits.', kind: 'error' }, 'remote.renderRemotePin', '1357'],
+    ['setPin', 'abcd', { text: 'The PIN is 4 digits.', kind: 'error' }, 'remote.renderRemotePin', '1357'],
+    ['setPin', '', { text: 'The PIN is 4 digits.', kind: 'error' }, 'remote.renderRemotePin', '1357'],
+    ['setPort', '80', { text: 'The port is a number from 1024 to 65535.', kind: 'error' }, 'remote.renderRemotePort', '9000'],
+    ['setPort', '70000', { text: 'The port is a number from 1024 to 65535.', kind: 'error' }, 'remote.renderRemotePort', '9000'],
+    ['setPort', '90a0', { text: 'The port is a number from 1024 to 65535.', kind: 'error' }, 'remote.renderRemotePort', '9000'],
   ];
   for (const [method, typed, said, hook, back] of cases) {
     const rig = await running({ settings: { on: false, port: 9000, pin: '1357' } });
@@ -269,7 +269,7 @@ test('a new PIN or port while running restarts the server with it', async () => 
     assert.deepEqual(rig.remote.calls, [['stop'], restart]);
     assert.equal(rig.host.running, true);
     assert.equal(saved(rig).on, true);
-    assert.deepEqual(rig.view.last('renderRemoteSwitch'), [true]);
+    assert.deepEqual(rig.view.last('remote.renderRemoteSwitch'), [true]);
     assert.deepEqual(message(rig.view), { text: said, kind: 'success' });
   }
 });
@@ -279,7 +279,7 @@ test('New PIN restarts with a fresh four-digit PIN, never logged', async () => {
   rig.host.random = () => 0.0815;
   await rig.host.newPin();
   assert.deepEqual(rig.remote.calls.at(-1), ['start', 8765, '0815']);
-  assert.deepEqual(rig.view.last('renderRemotePin'), ['0815']);
+  assert.deepEqual(rig.view.last('remote.renderRemotePin'), ['0815']);
   assert.ok(!rig.c.logs.some((e) => e.text.includes('0815')));
 });
 
@@ -287,7 +287,7 @@ test('the client count line follows the server’s counts', async () => {
   const rig = await running();
   for (const [count, line] of [[1, '1 phone connected'], [2, '2 phones connected'], [0, 'No phones connected']]) {
     rig.remote.handlers.clients(count);
-    assert.deepEqual(rig.view.last('renderRemoteClients'), [line]);
+    assert.deepEqual(rig.view.last('remote.renderRemoteClients'), [line]);
   }
 });
 
@@ -512,5 +512,5 @@ test('without the host’s remote server there is no Remote control section', ()
   const { c, view } = rigOf(RIG);
   c.mount();
   assert.equal(c.remote, null);
-  assert.deepEqual(view.argsOf('showRemote'), []);
+  assert.deepEqual(view.argsOf('remote.showRemote'), []);
 });

@@ -10,7 +10,7 @@ const fileOf = (data, name = 'Arena rig.json') => ({
 });
 const rigData = (rig, more = {}) => ({ app: 'ravelle-dmx', version: 3, rig: { room: { ...DEFAULT_ROOM }, ...rig }, ...more });
 const logTexts = (c) => c.logs.map((l) => l.text);
-const lastMsg = (view) => view.last('renderMenuMsg')?.[0];
+const lastMsg = (view) => view.last('settings.renderMenuMsg')?.[0];
 
 /** A rig of every kind, placed by hand, named, in a stage order of its own. */
 function mixedRig({ count = 32 } = {}) {
@@ -184,11 +184,11 @@ test('export: named after the rig, or dated; through the save dialog or a downlo
     };
     const logs = c.logs.length;
     await c.exportConfig();
-    const offered = road.download ? view.last('downloadFile') : [saved[0].name, saved[0].text];
+    const offered = road.download ? view.last('files.downloadFile') : [saved[0].name, saved[0].text];
     assert.equal(offered[0], 'Main hall- 2026-27.json');
     assert.deepEqual(JSON.parse(offered[1]), c.configSnapshot());
     assert.equal(offered[1], JSON.stringify(c.configSnapshot(), null, 2), 'two-space indentation');
-    if (road.download) assert.equal(view.last('downloadFile')[2], 'application/json');
+    if (road.download) assert.equal(view.last('files.downloadFile')[2], 'application/json');
     assert.deepEqual(lastMsg(view), { text: msg, kind }, JSON.stringify(road));
     assert.deepEqual(logTexts(c).slice(logs), log ? [log] : []);
     if (road.error) assert.equal(c.logs.at(-1).direction, 'err');
@@ -258,7 +258,7 @@ test('import: applied, named after the file, detached from autosave, repairs rep
   // A file picked from the welcome, with Settings closed: Settings opens at Rig files to say how it went.
   const { c, view } = makeRig();
   await c.importConfig(fileOf(rigData({ count: 1 })));
-  assert.deepEqual(view.last('openMenu'), ['rig']);
+  assert.deepEqual(view.last('settings.openMenu'), ['rig']);
   assert.deepEqual(lastMsg(view), { text: 'Imported 1 fixture.', kind: 'success' });
 });
 

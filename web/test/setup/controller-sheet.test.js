@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { offerSetupSheet } from '../../js/setup/controller-sheet.js';
 import { makeRig } from '../lib/rig.js';
 
-const lastMsg = (view) => view.last('renderMenuMsg')?.[0];
+const lastMsg = (view) => view.last('settings.renderMenuMsg')?.[0];
 const logTexts = (c) => c.logs.map((l) => l.text);
 
 /** Four fixtures in a stage order of their own: auto and pinned addresses, a leg, a tipped floor par. */
@@ -78,7 +78,7 @@ test('export: the sheet is saved as a dated PDF through the save path, and how i
     };
     const logs = c.logs.length;
     assert.equal(await c.exportSetupSheet(), log !== null && !road.error, JSON.stringify(road));
-    const [name, pdf, mime] = road.download ? view.last('downloadFile') : saved[0];
+    const [name, pdf, mime] = road.download ? view.last('files.downloadFile') : saved[0];
     assert.equal(name, 'ravelle-setup-sheet-2026-05-01.pdf');
     assert.match(pdf, /^%PDF-1\.4\n[\s\S]*\n%%EOF\n$/);
     assert.match(pdf, /\(Hazer 4\) Tj/);
@@ -107,9 +107,9 @@ test('offered from outside Settings, the outcome is said where it was asked for'
   c.setCount(1);
   c.saveFile = async () => '/home/op/one.pdf';
   const said = [];
-  const menuMsgs = view.argsOf('renderMenuMsg').length;
+  const menuMsgs = view.argsOf('settings.renderMenuMsg').length;
   assert.equal(await offerSetupSheet(c, (text, kind) => said.push([text, kind])), true);
   assert.deepEqual(said, [['Setup sheet (1 fixture) saved to /home/op/one.pdf.', 'success']]);
-  assert.equal(view.argsOf('renderMenuMsg').length, menuMsgs, 'the Settings line is left alone');
+  assert.equal(view.argsOf('settings.renderMenuMsg').length, menuMsgs, 'the Settings line is left alone');
   assert.equal(c.logs.at(-1).text, 'Setup sheet exported (1 fixture).');
 });

@@ -277,11 +277,11 @@ test('the patch sheet’s exports report in the wizard', async () => {
     saved.push([name, JSON.parse(data).rig.count]);
     return '/home/crew/rig.json';
   };
-  const menu = view.argsOf('renderMenuMsg').length;
+  const menu = view.argsOf('settings.renderMenuMsg').length;
   await w.exportConfig();
   assert.deepEqual(saved, [['ravelle-rig-2026-05-01.json', 3]]);
   assert.deepEqual(shown(view).msg, { text: 'Configuration (3 fixtures) saved to /home/crew/rig.json.', kind: 'success' });
-  assert.equal(view.argsOf('renderMenuMsg').length, menu, 'not in the Settings dialog behind it');
+  assert.equal(view.argsOf('settings.renderMenuMsg').length, menu, 'not in the Settings dialog behind it');
 
   c.saveFile = async () => {
     throw new Error('disk full');

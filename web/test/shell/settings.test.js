@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { stepSection } from '../../js/shell/settings-rules.js';
 import { makeRig } from '../lib/rig.js';
 
-const lastMsg = (view) => view.last('renderMenuMsg')?.[0];
+const lastMsg = (view) => view.last('settings.renderMenuMsg')?.[0];
 const names = (view, hook) => view.calls.map((c) => c.name).filter((n) => n === hook);
 
 test('moving through the section list with the keyboard, over the sections shown', () => {
@@ -41,18 +41,18 @@ test('openMenu: hold cancelled, lists refreshed, message cleared, section shown,
   assert.equal(c.resetHolding, false);
   assert.deepEqual(order, ['autosave lists', 'trigger scenes']);
   assert.deepEqual(lastMsg(view), { text: '', kind: '' });
-  assert.deepEqual(view.last('openMenu'), ['rig'], 'the first time at Rig files');
+  assert.deepEqual(view.last('settings.openMenu'), ['rig'], 'the first time at Rig files');
   assert.equal(c.menuOpen, true);
 
   c.showMenuSection('scenes');
   c.closeMenu();
   assert.equal(c.menuOpen, false);
   c.openMenu();
-  assert.deepEqual(view.last('openMenu'), ['scenes'], 'afterwards where it was left');
+  assert.deepEqual(view.last('settings.openMenu'), ['scenes'], 'afterwards where it was left');
   c.openMenu('reset');
-  assert.deepEqual(view.last('openMenu'), ['reset']);
+  assert.deepEqual(view.last('settings.openMenu'), ['reset']);
   c.openMenu('updates');
-  assert.deepEqual(view.last('openMenu'), ['reset'], 'a section this page does not show cannot be chosen');
+  assert.deepEqual(view.last('settings.openMenu'), ['reset'], 'a section this page does not show cannot be chosen');
   assert.equal(c.showMenuSection('nonsense'), false);
 });
 
@@ -64,11 +64,11 @@ test('desktop sections join the list when their module reveals them, and leave i
   c.revealMenuSection('reset', false);
   c.revealMenuSection('bogus');
   assert.deepEqual(c.menuSections, ['rig', 'scenes', 'autosave', 'updates', 'reset']);
-  assert.deepEqual(view.last('renderMenuSections'), [['rig', 'scenes', 'autosave', 'updates', 'reset']]);
+  assert.deepEqual(view.last('settings.renderMenuSections'), [['rig', 'scenes', 'autosave', 'updates', 'reset']]);
   assert.equal(c.showMenuSection('updates'), true);
   assert.equal(c.stepMenuSection('ArrowDown'), true);
   assert.equal(c.menuSection, 'reset');
-  assert.deepEqual(view.last('renderMenuSection'), ['reset', true], 'the keyboard moves the focus with it');
+  assert.deepEqual(view.last('settings.renderMenuSection'), ['reset', true], 'the keyboard moves the focus with it');
   c.showMenuSection('updates');
   c.revealMenuSection('updates', false);
   assert.equal(c.menuSection, 'rig', 'the section shown went: back to the first');
@@ -88,7 +88,7 @@ test('Reset is a hold: let go before 1.2 s and it is cancelled; held to the end 
     c.openMenu('reset');
     c.pressReset();
     assert.deepEqual(lastMsg(view), { text: 'Keep holding to discard 3 heads and the stage order…', kind: 'error' });
-    assert.deepEqual(view.last('renderResetHold'), [true]);
+    assert.deepEqual(view.last('settings.renderResetHold'), [true]);
     clock.advance(ms / 2);
     c.pressReset(); // a second press (key repeat) does not restart the hold
     clock.advance(ms / 2);
@@ -96,7 +96,7 @@ test('Reset is a hold: let go before 1.2 s and it is cancelled; held to the end 
     else if (end === 'section') c.showMenuSection('rig');
     else c.closeMenu();
     clock.advance(2000);
-    assert.deepEqual(view.last('renderResetHold'), [false], end);
+    assert.deepEqual(view.last('settings.renderResetHold'), [false], end);
     assert.equal(c.count, resets ? 4 : 3, `${end} after ${ms} ms`);
     const want = resets ? 'Reset to 4 × Small head — 9 ch, room 11 × 8 × 6.4 m.'
       : 'Reset cancelled — hold the button to confirm.';
@@ -121,7 +121,7 @@ test('the welcome shows on a first start only, until it is dismissed in this run
     const { c, view } = makeRig({ stored });
     if (skipped) c.session.set('dmxWelcomeSkipped', skipped);
     c.mount();
-    assert.equal(names(view, 'showWelcome').length, want ? 1 : 0, what);
+    assert.equal(names(view, 'welcome.showWelcome').length, want ? 1 : 0, what);
     assert.equal(c.welcomeOpen, want, what);
   }
 });
@@ -130,7 +130,7 @@ test('the welcome’s ways in: each dismisses it for this run, then goes its way
   const cases = [
     // [the choice, view calls after hideWelcome, wizard opened, tab]
     ['dismissWelcome', [], [], 'console'],
-    ['welcomeImport', ['pickRigFile'], [], 'console'],
+    ['welcomeImport', ['settings.pickRigFile'], [], 'console'],
     ['welcomeSetup', [], ['fresh'], 'setup'],
   ];
   for (const [choice, calls, wizard, tab] of cases) {
@@ -142,7 +142,7 @@ test('the welcome’s ways in: each dismisses it for this run, then goes its way
     view.calls.length = 0;
     c[choice]();
     const seen = view.calls.map((call) => call.name);
-    assert.equal(seen[0], 'hideWelcome', choice);
+    assert.equal(seen[0], 'welcome.hideWelcome', choice);
     for (const hook of calls) assert.ok(seen.includes(hook), `${choice} calls ${hook}`);
     assert.deepEqual(opened, wizard, choice);
     assert.equal(c.tab, tab);
@@ -169,23 +169,23 @@ test('the Setup actions follow the configured flag, and open the wizard as asked
 test('names are shown on their chips and fields; a chip opens Settings at its name field', () => {
   const { c, view } = makeRig({ stored: { dmxRigName: 'Main hall' } });
   c.mount();
-  assert.deepEqual(view.argsOf('renderName'), [
+  assert.deepEqual(view.argsOf('settings.renderName'), [
     ['rig', 'Main hall', { text: 'Main hall', unnamed: false, title: '“Main hall” — click to rename the rig' }],
     ['scenes', '', { text: 'Unnamed', unnamed: true, title: 'Not named yet — click to name the scene set' }],
   ]);
   c.setName('scenes', 'Finals');
-  assert.deepEqual(view.last('renderName'),
+  assert.deepEqual(view.last('settings.renderName'),
     ['scenes', 'Finals', { text: 'Finals', unnamed: false, title: '“Finals” — click to rename the scene set' }]);
   c.setName('rig', '');
-  assert.deepEqual(view.last('renderName'),
+  assert.deepEqual(view.last('settings.renderName'),
     ['rig', '', { text: 'Unnamed', unnamed: true, title: 'Not named yet — click to name the rig' }]);
 
   view.calls.length = 0;
   c.editName('scenes');
-  assert.deepEqual(view.calls.map((call) => call.name).filter((n) => n === 'openMenu' || n === 'focusName'),
-    ['openMenu', 'focusName']);
-  assert.deepEqual(view.last('openMenu'), ['scenes']);
-  assert.deepEqual(view.last('focusName'), ['scenes']);
+  assert.deepEqual(view.calls.map((call) => call.name).filter((n) => n === 'settings.openMenu' || n === 'settings.focusName'),
+    ['settings.openMenu', 'settings.focusName']);
+  assert.deepEqual(view.last('settings.openMenu'), ['scenes']);
+  assert.deepEqual(view.last('settings.focusName'), ['scenes']);
 });
 
 test('in Show mode nothing in Settings changes the rig or a scene; each refusal is said where it was pressed', async () => {
@@ -233,11 +233,11 @@ test('in Show mode nothing in Settings changes the rig or a scene; each refusal 
 
     await run(c, clock);
 
-    const said = line === 'menu' ? view.last('renderMenuMsg')?.[0] : view.last('renderSceneMsg')?.[0];
+    const said = line === 'menu' ? view.last('settings.renderMenuMsg')?.[0] : view.last('settings.renderSceneMsg')?.[0];
     assert.equal(said?.text, text, what);
     assert.equal(said.kind, 'error', what);
     if (line === 'scene') assert.equal(said.undo, true, `${what}: Undo is still offered for later`);
-    assert.deepEqual(names(view, 'pickRigFile').concat(names(view, 'pickSceneFile')), [], `${what}: no file picker`);
+    assert.deepEqual(names(view, 'settings.pickRigFile').concat(names(view, 'settings.pickSceneFile')), [], `${what}: no file picker`);
     assert.equal(c.resetHolding, false, what);
     assert.equal(JSON.stringify(c.configSnapshot().rig), rig, `${what}: the rig is unchanged`);
     assert.equal(JSON.stringify(c.library), scenes, `${what}: the scenes are unchanged`);
@@ -251,7 +251,7 @@ test('outside Show the same presses open their pickers, and reading-only Setting
   c.setUiMode('program');
   assert.equal(c.chooseRigFile(), true);
   assert.equal(c.chooseSceneFile('replace'), true);
-  assert.deepEqual([view.last('pickRigFile'), view.last('pickSceneFile')], [[], ['replace']]);
+  assert.deepEqual([view.last('settings.pickRigFile'), view.last('settings.pickSceneFile')], [[], ['replace']]);
 
   c.setUiMode('show');
   c.saveFile = async () => '/show/out.json';
@@ -261,7 +261,7 @@ test('outside Show the same presses open their pickers, and reading-only Setting
   c.openMenu('scenes');
   assert.equal(c.menuSection, 'scenes');
   await c.exportConfig();
-  assert.deepEqual(view.last('renderMenuMsg')[0].kind, 'success', 'Export configuration still runs');
+  assert.deepEqual(view.last('settings.renderMenuMsg')[0].kind, 'success', 'Export configuration still runs');
   await c.exportScenes();
-  assert.deepEqual(view.last('renderSceneMsg')[0].kind, 'success', 'Export scenes still runs');
+  assert.deepEqual(view.last('settings.renderSceneMsg')[0].kind, 'success', 'Export scenes still runs');
 });

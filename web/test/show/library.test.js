@@ -29,7 +29,7 @@ function fakePlayer(scene = null) {
 }
 
 const ids = (c) => c.library.scenes.map((s) => s.id);
-const lastMsg = (view) => view.last('renderSceneMsg')?.[0];
+const lastMsg = (view) => view.last('settings.renderSceneMsg')?.[0];
 const logTexts = (c) => c.logs.map((l) => l.text);
 const stored = (storage) => storage.json(SCENES_KEY);
 
@@ -262,7 +262,7 @@ test('export in a browser: the save picker where there is one, else a download; 
   const { c, view } = makeRig({ stored: { [SCENES_KEY]: sceneFile([mine('a')]) } });
   const picks = [];
   let answer = null;
-  view.pickSaveFile = (name, text, type) => {
+  view.files.pickSaveFile = (name, text, type) => {
     picks.push({ name, type });
     return typeof answer === 'function' ? answer() : Promise.resolve(answer);
   };
@@ -288,7 +288,7 @@ test('export in a browser: the save picker where there is one, else a download; 
 
   answer = null;
   await c.exportScenes();
-  const [name, text, mime] = view.last('downloadFile');
+  const [name, text, mime] = view.last('files.downloadFile');
   assert.equal(name, 'ravelle-scenes-2026-05-01.json');
   assert.equal(mime, 'application/json');
   assert.deepEqual(JSON.parse(text).scenes.map((s) => s.id), ['a']);
