@@ -4,8 +4,17 @@
 
 import { FtcLiveLink } from './ftclive-link.js';
 
+/**
+ * @typedef {ConstructorParameters<typeof FtcLiveLink>[0]} FtcDeps
+ * @typedef {import('./ftclive-link.js').FtcApp & Pick<FtcDeps, 'view' | 'store' | 'time'>
+ *   & {ftcNet: FtcDeps['net'], ftclive: FtcLiveLink|null}} MatchHost the controller as the feed's mount reads it
+ */
+
 export const matchMethods = {
-  /** The FTC Live section and its link, when the page has the desktop app's clients (`this.ftcNet`). */
+  /**
+   * The FTC Live section and its link, when the page has the desktop app's clients (`this.ftcNet`).
+   * @this {MatchHost}
+   */
   _mountFtcLive() {
     if (!this.ftcNet || this.ftclive) return;
     this.ftclive = new FtcLiveLink({
