@@ -34,7 +34,7 @@ function setUpRig({ modes }) {
   c.state.fixtures.forEach((f, i) => c._setAttrs(i, { pan: 60 + ((i * 7) % 140) }));
   c._smoke.haze = 0.8;
   // The frames are driven from here alone.
-  c.view.vis3dView.generation++;
+  c.view.stage.vis3d.generation++;
   const render = c.vis3d;
   const canvas = render.canvas;
   return { size: `${canvas.width}×${canvas.height}` };

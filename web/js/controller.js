@@ -154,7 +154,7 @@ export class MovingHeadController {
     // The stage (the visualiser): its camera, drawing, picking, pop-out and 3D render.
     this.stage = new StageArea({
       time: this.time,
-      view: this.view,
+      view: this.view.stage,
       room: () => this._vis3d,
       fixtures: () => this.state.fixtures,
       master: () => this.state.master,
@@ -164,6 +164,7 @@ export class MovingHeadController {
       orientOf: (f) => this.orientOf(f),
       selected: () => this.selected,
       toggleSelect: (i) => this.toggleSelect(i),
+      markSelection: () => this.view.renderSelection(this.selected),
       placeByHand: (i, at) => this.placeByHand(i, at),
       snapFloor: (i, x, z, free) => this._snapFloor(i, x, z, free),
       aimAt: (i, target) => this.aimAt(i, target),
@@ -200,7 +201,7 @@ export class MovingHeadController {
       send: (line) => this._send(line),
       log: (direction, text) => this._addLog(direction, text),
       view: {
-        renderStage: () => this.view.renderStage(),
+        renderStage: () => this.view.stage.requestFrame(),
         renderPlayback: () => this._renderPlayback(),
         renderBlind: () => this._renderBlind(),
       },

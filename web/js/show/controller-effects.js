@@ -78,7 +78,7 @@ export const liveEffectMethods = {
       stopped.push(i);
     }
     for (const i of stopped) this._pushFixture(i);
-    this.view.renderStage();
+    this.view.stage.requestFrame();
     if (this._live.size === 0) this._stopLiveBeat();
     this._renderChangeCount();
   },
@@ -96,7 +96,7 @@ export const liveEffectMethods = {
       for (const kind of running.keys()) this._untouch(i, kind);
       this._pushFixture(i);
     }
-    this.view.renderStage();
+    this.view.stage.requestFrame();
   },
 
   _clearLive() {
@@ -129,7 +129,7 @@ export const liveEffectMethods = {
       return;
     }
     for (const i of this._live.keys()) this._pushFixture(i);
-    this.view.renderStage();
+    this.view.stage.requestFrame();
   },
 
   _stopLiveBeat() {

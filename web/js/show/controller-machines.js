@@ -162,7 +162,7 @@ export const machineMethods = {
     this.state.fixtures.forEach((f, i) => {
       if (this.kindOf(f) !== 'hazer') this._pushFixture(i);
     });
-    this.view.renderStage();
+    this.view.stage.requestFrame();
   },
 
   /** A hard stop with no fade back (a disconnect, Release all): the look as stored is out at once. */

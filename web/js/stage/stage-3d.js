@@ -17,7 +17,7 @@ export const VIS3D_FAILED = (reason) => `3D view stopped — ${reason}. The flat
 /**
  * @typedef {object} Stage3DDeps
  * @property {import('./stage-area.js').StageArea} stage the stage the render draws (handed to the view)
- * @property {import('../views/view.js').NullView} view its 3D render hooks
+ * @property {import('../views/view.js').NullStageView} view the stage's view: its 3D render and frames
  * @property {(direction: string, text: string) => void} log
  */
 
@@ -56,7 +56,7 @@ export class Stage3D {
 
   _make(options) {
     return Promise.resolve()
-      .then(() => this.view.startVis3d(this.stage, options))
+      .then(() => this.view.vis3d.start(this.stage, options))
       .then((made) => {
         if (made?.render) {
           this.render = made.render;

@@ -55,8 +55,8 @@ const sameVec = (a, b) => a.x === b.x && a.y === b.y && a.z === b.z;
  * it needs from the rest of the page.
  * @typedef {object} StageDeps
  * @property {{setInterval: Function, clearInterval: Function}} time clocks and timers
- * @property {import('../views/view.js').NullView} view the view; the stage calls only its stage,
- *   3D render and pop-out hooks
+ * @property {import('../views/view.js').NullStageView} view the stage's view: its drawing, 3D render and
+ *   pop-out hooks
  * @property {() => object} room the room's geometry as it is now (`_vis3d`)
  * @property {() => object[]} fixtures the live fixture records
  * @property {() => number} master the master level, 0-255
@@ -65,6 +65,8 @@ const sameVec = (a, b) => a.x === b.x && a.y === b.y && a.z === b.z;
  * @property {(f: object) => string} kindOf
  * @property {(f: object) => string} orientOf
  * @property {() => Set<number>} selected the selection
+ * @property {() => void} markSelection marks the selection everywhere it shows (cards and stage), after a
+ *   rebuild
  * @property {(i: number) => void} toggleSelect
  * @property {(i: number, at: {x: number, y: number, z: number}) => void} placeByHand places fixture i where
  *   it was dropped
@@ -84,9 +86,10 @@ export class StageArea {
   /** @param {StageDeps} deps */
   constructor({
     time, view, room, fixtures, master, visOf, placeOf, kindOf, orientOf, selected, toggleSelect, placeByHand,
-    snapFloor, aimAt, nameOf, pickable, blinding, haze, stepSmoke, log, keys,
+    markSelection, snapFloor, aimAt, nameOf, pickable, blinding, haze, stepSmoke, log, keys,
   }) {
     this.view = view;
+    this.markSelection = markSelection;
     this.room = room;
     this.fixtures = fixtures;
     this.master = master;
@@ -328,7 +331,7 @@ export class StageArea {
 
   /** Asks the view for a display frame (the loop sleeps while nothing moves). */
   kick() {
-    this.view.renderStage();
+    this.view.requestFrame();
   }
 
   /** Where fixture i is drawn: its animated x, the drag's place while dragged. */
@@ -420,20 +423,20 @@ export class StageArea {
   build() {
     this.seedAnim();
     this.render3d.invalidate();
-    this.view.buildStage(this.fixtures().length);
+    this.view.build(this.fixtures().length);
     this.drawShell();
     this.renderAll();
-    this.view.renderSelection(this.selected());
+    this.markSelection();
   }
 
   /** Redraws the stage shell (every camera or room change). */
   drawShell() {
-    this.view.drawStageShell();
+    this.view.drawShell();
     this.render3d.touch();
   }
 
   /** Redraws every fixture, the drop marker and the haze veil at the next display frame. */
   renderAll() {
-    this.view.drawStageFixtures();
+    this.view.drawFixtures();
   }
 }

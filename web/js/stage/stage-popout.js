@@ -23,7 +23,7 @@ export const POPOUT_BUTTON = Object.freeze({
  * @typedef {object} PopoutDeps
  * @property {import('./stage-area.js').StageArea} stage the stage it moves: its hover and walking keys,
  *   its 3D render, its drawing
- * @property {import('../views/view.js').NullView} view the pop-out's hooks
+ * @property {import('../views/view.js').NullStageView} view the stage's view: its pop-out and frames
  * @property {{setInterval: Function, clearInterval: Function}} time
  * @property {(direction: string, text: string) => void} log
  * @property {object} keys what the show's keys drive, wired in the pop-out window
@@ -37,9 +37,9 @@ export class StagePopout {
     this.time = time;
     this.log = log;
     this.keys = keys;
-    /** The pop-out window while the visualiser is in it, else null. */
+    /** @type {object|null} The pop-out window while the visualiser is in it, else null. */
     this.win = null;
-    /** Where the panel lived in the main window. */
+    /** @type {object|null} Where the panel lived in the main window. */
     this.home = null;
     this.watch = null;
   }
@@ -62,27 +62,27 @@ export class StagePopout {
 
   popOut() {
     if (this.win) {
-      this.view.focusPopout(this.win);
+      this.view.popout.focusPopout(this.win);
       return;
     }
-    const win = this.view.openPopout();
+    const win = this.view.popout.openPopout();
     if (!win) {
       this.log('err', POPOUT_BLOCKED);
       return;
     }
     const render3d = this.stage.render3d;
     render3d.releaseSurface();
-    this.home = this.view.movePanelOut(win);
+    this.home = this.view.popout.movePanelOut(win);
     this.win = win;
-    this.view.renderPopout(POPOUT_BUTTON.out, true);
+    this.view.popout.renderPopout(POPOUT_BUTTON.out, true);
     this.view.restartVisFrames(this.stage);
     render3d.touch();
-    this.view.watchPopout(win, () => this.dock());
+    this.view.popout.watchPopout(win, () => this.dock());
     this.watch = this.time.setInterval(() => {
-      if (this.view.popoutClosed(win)) this.dock();
+      if (this.view.popout.popoutClosed(win)) this.dock();
     }, POPOUT_WATCH_MS);
-    this.view.wirePopoutKeys(win, this.keys);
-    this.view.focusPopout(win);
+    this.view.popout.wirePopoutKeys(win, this.keys);
+    this.view.popout.focusPopout(win);
     this.log('sys', POPOUT_OUT);
   }
 
@@ -97,13 +97,13 @@ export class StagePopout {
     this.stage.leftHover();
     const render3d = this.stage.render3d;
     render3d.releaseSurface();
-    this.view.movePanelHome(this.home);
+    this.view.popout.movePanelHome(this.home);
     this.home = null;
-    this.view.renderPopout(POPOUT_BUTTON.home, false);
+    this.view.popout.renderPopout(POPOUT_BUTTON.home, false);
     this.view.restartVisFrames(this.stage);
     render3d.touch();
     this.stage.renderAll();
-    if (!this.view.popoutClosed(win)) this.view.closePopout(win);
+    if (!this.view.popout.popoutClosed(win)) this.view.popout.closePopout(win);
     this.log('sys', POPOUT_HOME);
   }
 }

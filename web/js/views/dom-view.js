@@ -1,9 +1,11 @@
-// The page's view: every drawing hook of NullView, drawn into the document by
-// one module per area (top bar, rail, layout, Scenes tab, Rig tab, stage,
-// Programmer and its card strip, console, diagnostics, the Settings dialog,
-// the welcome, the setup wizard) and the show's keys. It reads the controller to draw and
-// calls its operations on input; it never changes the controller's state
-// itself.
+// The page's view: one view object per area of the page (top bar, link,
+// rail, layout, Scenes tab, Rig tab, stage, Programmer, console, the Settings
+// dialog, the welcome, the setup wizard …), each drawing its NullView twin's
+// hooks into the document, and the show's keys. Only what spans areas is
+// drawn here: every fixture's cards (the Rig tab's and the Programmer's
+// strip, with the stage), and the mode and tab, which the rail and the layout
+// share. It reads the controller to draw and calls its operations on input;
+// it never changes the controller's state itself.
 
 import { ConsoleView } from './view-console.js';
 import { ControlStrip } from './view-control-cards.js';
@@ -25,8 +27,6 @@ import { ScenesView } from './view-scenes.js';
 import { wireShowKeys } from './view-keys.js';
 import { StageView } from './view-stage.js';
 import { RemoteView } from './view-remote.js';
-import { PopoutView } from './popout-view.js';
-import { Vis3dView } from './vis3d-view.js';
 import { TopBarView } from './view-topbar.js';
 import { UpdatesView } from './view-updates.js';
 import { AutosaveView } from './view-autosave.js';
@@ -65,8 +65,6 @@ export class DomView extends NullView {
     this.editor = new EditorView(doc);
     this.record = new RecordView(doc);
     this.cueKeys = new CueKeysView(doc);
-    this.vis3dView = new Vis3dView(doc);
-    this.popout = new PopoutView(doc);
     this.files = new FilesView(doc);
     this.tab = null;
     this.collapsed = false;
@@ -80,7 +78,7 @@ export class DomView extends NullView {
     const parts = [
       this.top, this.rail, this.layout, this.scenes, this.rig, this.room, this.stage, this.programmer, this.strip,
       this.console, this.diag, this.updates, this.remote, this.ftclive, this.settings, this.welcome, this.wizard,
-      this.autosave, this.system, this.editor, this.record, this.cueKeys, this.popout, this.vis3dView,
+      this.autosave, this.system, this.editor, this.record, this.cueKeys, this.stage.popout, this.stage.vis3d,
     ];
     for (const part of parts) part.bind(c);
     wireShowKeys(this.doc.defaultView, c);
@@ -95,7 +93,7 @@ export class DomView extends NullView {
     });
   }
 
-  // ---- the shell ----
+  // ---- the mode and the tabs: the top bar, the rail and the layout ----
 
   renderMode(mode, tabs) {
     this.top.renderMode(mode);
@@ -124,13 +122,7 @@ export class DomView extends NullView {
     return this.tab === 'setup' && !this.collapsed;
   }
 
-  // ---- the Scenes tab ----
-
-  // ---- the cue editor and the Record dialog ----
-
-  // ---- link status ----
-
-  // ---- the rig ----
+  // ---- every fixture's cards and the stage ----
 
   buildFixtureCards(count) {
     this.rig.build(count);
@@ -149,24 +141,6 @@ export class DomView extends NullView {
     this.stage.requestFrame();
   }
 
-  renderStage() {
-    this.stage.requestFrame();
-  }
-
-  // ---- the stage view ----
-
-  buildStage(count) {
-    this.stage.build(count);
-  }
-
-  drawStageShell() {
-    this.stage.drawShell();
-  }
-
-  drawStageFixtures() {
-    this.stage.drawFixtures();
-  }
-
   renderSummary(summary) {
     this.rig.renderSummary(summary);
     if (this.progView === 'each') this.strip.renderAll();
@@ -178,78 +152,9 @@ export class DomView extends NullView {
     this.stage.renderSelection(selected);
   }
 
-  // ---- the Programmer ----
-
   renderProgView(view) {
     this.progView = view;
     this.programmer.renderProgView(view);
     if (view === 'each') this.strip.renderAll();
   }
-
-  // ---- the stage's 3D render and its pop-out ----
-
-  startVis3d(stage, options) {
-    return this.vis3dView.start(stage, options);
-  }
-
-  runVisFrames() {
-    this.stage.requestFrame();
-  }
-
-  restartVisFrames() {
-    this.stage.requestFrame();
-  }
-
-  openPopout() {
-    return this.popout.openPopout();
-  }
-
-  movePanelOut(win) {
-    return this.popout.movePanelOut(win);
-  }
-
-  movePanelHome(home) {
-    this.popout.movePanelHome(home);
-  }
-
-  renderPopout(button, out) {
-    this.popout.renderPopout(button, out);
-  }
-
-  focusPopout(win) {
-    this.popout.focusPopout(win);
-  }
-
-  watchPopout(win, gone) {
-    this.popout.watchPopout(win, gone);
-  }
-
-  popoutClosed(win) {
-    return this.popout.popoutClosed(win);
-  }
-
-  closePopout(win) {
-    this.popout.closePopout(win);
-  }
-
-  wirePopoutKeys(win, keys) {
-    this.popout.wirePopoutKeys(win, keys);
-  }
-
-  // ---- the Settings dialog, names and first run ----
-
-  // ---- the setup wizard ----
-
-  // ---- console ----
-
-  // ---- files ----
-
-  // ---- updates ----
-
-  // ---- remote control ----
-
-  // ---- the FTC Live feed and match triggers ----
-
-  // ---- autosave and system settings ----
-
 }

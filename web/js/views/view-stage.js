@@ -15,6 +15,8 @@ import { VIS_DOTS, dropMarker, fixtureShape, hazeVeil } from '../stage/stage-fix
 import { shellItems } from '../stage/stage-shell.js';
 import { puffLook } from '../show/smoke.js';
 import { clamp } from '../core/util.js';
+import { PopoutView } from './popout-view.js';
+import { Vis3dView } from './vis3d-view.js';
 
 const SVG = 'http://www.w3.org/2000/svg';
 const DRAW_W = 1000;
@@ -76,6 +78,10 @@ export class StageView {
     this.requested = false;
     /** The pointer gesture in progress: {mode: press|orbit|pan, id, x, y}. */
     this.gesture = null;
+    /** The realistic render's loader. */
+    this.vis3d = new Vis3dView(doc);
+    /** The panel's pop-out window. */
+    this.popout = new PopoutView(doc);
     this._buildLayers();
   }
 
@@ -191,6 +197,16 @@ export class StageView {
   requestFrame() {
     this.requested = true;
     this._kick();
+  }
+
+  /** The realistic render is made: its frames ride this loop. */
+  runVisFrames() {
+    this.requestFrame();
+  }
+
+  /** The panel moved window: the loop goes on on the new window's frame clock. */
+  restartVisFrames() {
+    this.requestFrame();
   }
 
   /** Keeps one display frame asked for, on the frame clock of the window the panel is in now. */

@@ -9,6 +9,7 @@
 import { NullTopView, NullLinkView, NullRailView, NullLayoutView, NullConsoleView } from './null-shell.js';
 import { NullScenesView, NullCueKeysView, NullEditorView, NullRecordView } from './null-show.js';
 import { NullRigView, NullRoomView, NullProgrammerView, NullWizardView } from './null-rig.js';
+import { NullVis3dView, NullPopoutView, NullStageView } from './null-stage.js';
 import {
   NullSettingsView, NullWelcomeView, NullFilesView, NullUpdatesView, NullRemoteView, NullFtcLiveView, NullAutosaveView,
   NullSystemView,
@@ -28,6 +29,9 @@ export {
   NullRoomView,
   NullProgrammerView,
   NullWizardView,
+  NullVis3dView,
+  NullPopoutView,
+  NullStageView,
   NullSettingsView,
   NullWelcomeView,
   NullFilesView,
@@ -52,6 +56,7 @@ export class NullView {
     this.record = new NullRecordView();
     this.rig = new NullRigView();
     this.room = new NullRoomView();
+    this.stage = new NullStageView();
     this.programmer = new NullProgrammerView();
     this.console = new NullConsoleView();
     this.settings = new NullSettingsView();
@@ -124,65 +129,4 @@ export class NullView {
    * @param {string} view
    */
   renderProgView(view) {}
-
-  /** Asks for a display frame of the stage picture, which redraws it from what each fixture shows (visOf). */
-  renderStage() {}
-
-  /** Builds the stage drawing's elements for count fixtures. */
-  buildStage(count) {}
-
-  /** Redraws the stage shell (room, truss, legs, performer) from the controller's camera. */
-  drawStageShell() {}
-
-  /** Redraws every fixture, the drop marker, the smoke and the haze veil now. */
-  drawStageFixtures() {}
-
-  /**
-   * Loads the 3D render and makes it in the visualiser's panel, drawing the
-   * rig as the stage object (StageArea) shows it: resolves to
-   * {render}, or {error} — 'gpu' when no WebGL context can be had,
-   * 'software' (with `renderer`, its name) when WebGL draws on the CPU and
-   * options.software is not set, else why the module did not load.
-   */
-  startVis3d(stage, options) {
-    return Promise.resolve({ error: 'no display' });
-  }
-
-  /** Starts the display frames that drive the 3D render, on the window showing the stage. */
-  runVisFrames(stage) {}
-
-  /** Restarts them on the window showing the stage now (the pop-out, or the main window). */
-  restartVisFrames(stage) {}
-
-  /** Opens the pop-out window; null when it is refused. */
-  openPopout() {
-    return null;
-  }
-
-  /** Empties and dresses the pop-out, moves the panel into it; returns where the panel lived. */
-  movePanelOut(win) {
-    return null;
-  }
-
-  /** Puts the panel back where it lived. */
-  movePanelHome(home) {}
-
-  /** The panel's pop-out button {label, tip}, and whether the panel is out. */
-  renderPopout(button, out) {}
-
-  focusPopout(win) {}
-
-  /** Calls gone when the pop-out's page goes (closed, reloaded, navigated away). */
-  watchPopout(win, gone) {}
-
-  /** True when the pop-out window is closed. */
-  popoutClosed(win) {
-    return true;
-  }
-
-  /** Closes the pop-out window; failures are ignored. */
-  closePopout(win) {}
-
-  /** The show's keys in the pop-out (keys: what they drive), with fog and flash let go when it loses the focus. */
-  wirePopoutKeys(win, keys) {}
 }

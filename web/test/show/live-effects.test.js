@@ -19,7 +19,7 @@ test('a live move circles the stored position; a drag moves the centre at once; 
   c.setLive('move', [0, 1], CIRCLE);
   assert.deepEqual(touched, [[0, 'move'], [1, 'move']]);
   assert.equal(c.liveOf('move', 0).shape, 'circle');
-  assert.ok(view.argsOf('renderStage').length > 0);
+  assert.ok(view.argsOf('stage.requestFrame').length > 0);
 
   const pans = new Set();
   for (let k = 0; k < 40; k++) {

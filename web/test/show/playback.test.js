@@ -144,7 +144,7 @@ test('a blind preview plays on a copy: the cards and the bridge keep the live lo
   assert.deepEqual(c.state.fixtures, liveCopy);
   assert.deepEqual(sent, []);
   assert.equal(c.player.active, false);
-  assert.ok(view.argsOf('renderStage').length >= 2, 'the stage picture was redrawn');
+  assert.ok(view.argsOf('stage.requestFrame').length >= 2, 'the stage picture was redrawn');
 
   // A second preview carries on from the copy as it is.
   c.startBlind(scene, 1);

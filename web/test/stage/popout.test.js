@@ -9,15 +9,15 @@ function rigWithWindow({ refuse = false } = {}) {
   const rig = makeRig();
   const { view } = rig;
   const win = { closed: false, id: 'popout' };
-  view.openPopout = (...args) => {
-    view.calls.push({ name: 'openPopout', args });
+  view.stage.popout.openPopout = (...args) => {
+    view.calls.push({ name: 'stage.popout.openPopout', args });
     return refuse ? null : win;
   };
-  view.movePanelOut = (...args) => {
-    view.calls.push({ name: 'movePanelOut', args });
+  view.stage.popout.movePanelOut = (...args) => {
+    view.calls.push({ name: 'stage.popout.movePanelOut', args });
     return { parent: 'stage-col', next: 'gap-vis' };
   };
-  view.popoutClosed = (w) => w.closed;
+  view.stage.popout.popoutClosed = (w) => w.closed;
   return { ...rig, win };
 }
 const lines = (c) => c.logs.map((e) => [e.direction, e.text]);
@@ -28,7 +28,7 @@ test('a refused pop-up is logged with the advice and the panel stays home', () =
   c.popOutVis();
   assert.deepEqual(lines(c).at(-1), ['err', POPOUT_BLOCKED]);
   assert.equal(c.visOut, false);
-  assert.deepEqual(view.argsOf('movePanelOut'), []);
+  assert.deepEqual(view.argsOf('stage.popout.movePanelOut'), []);
 });
 
 test('popping out moves the panel, wires the keys, drives frames there; pressing again only brings it forward', () => {
@@ -36,15 +36,15 @@ test('popping out moves the panel, wires the keys, drives frames there; pressing
   c.popOutVis();
   assert.equal(c.visOut, true);
   assert.equal(c.stage.popout.frameWindow, win, 'the stage runs on the pop-out’s frames');
-  assert.deepEqual(view.argsOf('movePanelOut'), [[win]]);
-  assert.deepEqual(view.last('renderPopout'), [POPOUT_BUTTON.out, true]);
-  assert.deepEqual(view.argsOf('wirePopoutKeys'), [[win, c]]);
-  assert.deepEqual(view.argsOf('restartVisFrames'), [[c.stage]]);
+  assert.deepEqual(view.argsOf('stage.popout.movePanelOut'), [[win]]);
+  assert.deepEqual(view.last('stage.popout.renderPopout'), [POPOUT_BUTTON.out, true]);
+  assert.deepEqual(view.argsOf('stage.popout.wirePopoutKeys'), [[win, c]]);
+  assert.deepEqual(view.argsOf('stage.restartVisFrames'), [[c.stage]]);
   assert.deepEqual(lines(c).at(-1), ['sys', POPOUT_OUT]);
 
   view.calls.length = 0;
   c.popOutVis();
-  assert.deepEqual(names(view), ['focusPopout'], 'the open pop-out comes to the front, nothing else');
+  assert.deepEqual(names(view), ['stage.popout.focusPopout'], 'the open pop-out comes to the front, nothing else');
 });
 
 test('closed by its own close box: within a second the panel is home, the button reads Pop out', () => {
@@ -55,9 +55,9 @@ test('closed by its own close box: within a second the panel is home, the button
   assert.equal(c.visOut, true, 'noticed by the one-second watch');
   clock.advance(1);
   assert.equal(c.visOut, false);
-  assert.deepEqual(view.last('movePanelHome'), [{ parent: 'stage-col', next: 'gap-vis' }]);
-  assert.deepEqual(view.last('renderPopout'), [POPOUT_BUTTON.home, false]);
-  assert.deepEqual(view.argsOf('closePopout'), [], 'a closed window is not closed again');
+  assert.deepEqual(view.last('stage.popout.movePanelHome'), [{ parent: 'stage-col', next: 'gap-vis' }]);
+  assert.deepEqual(view.last('stage.popout.renderPopout'), [POPOUT_BUTTON.home, false]);
+  assert.deepEqual(view.argsOf('stage.popout.closePopout'), [], 'a closed window is not closed again');
   assert.deepEqual(lines(c).at(-1), ['sys', POPOUT_HOME]);
   assert.equal(clock.pending, 0, 'the watch stopped');
 });
@@ -65,17 +65,17 @@ test('closed by its own close box: within a second the panel is home, the button
 test('Put back (or the pop-out’s page going) closes the window once; a second call does nothing', () => {
   const { c, view, win } = rigWithWindow();
   c.popOutVis();
-  const [[, gone]] = view.argsOf('watchPopout');
+  const [[, gone]] = view.argsOf('stage.popout.watchPopout');
   c.toggleVisPopout();
-  assert.deepEqual(view.argsOf('closePopout'), [[win]]);
+  assert.deepEqual(view.argsOf('stage.popout.closePopout'), [[win]]);
   gone();
   c.dockVis();
-  assert.equal(view.argsOf('movePanelHome').length, 1);
+  assert.equal(view.argsOf('stage.popout.movePanelHome').length, 1);
   assert.equal(lines(c).filter(([, text]) => text === POPOUT_HOME).length, 1);
 
   // Out again: its page going (closed, reloaded) brings it home.
   c.popOutVis();
-  view.argsOf('watchPopout').at(-1)[1]();
+  view.argsOf('stage.popout.watchPopout').at(-1)[1]();
   assert.equal(c.visOut, false);
 });
 
@@ -102,5 +102,5 @@ test('Put back redraws the fixtures in the main window', () => {
   view.calls.length = 0;
   c.dockVis();
   const order = names(view);
-  assert.ok(order.indexOf('drawStageFixtures') > order.indexOf('movePanelHome'), order.join(', '));
+  assert.ok(order.indexOf('stage.drawFixtures') > order.indexOf('stage.popout.movePanelHome'), order.join(', '));
 });

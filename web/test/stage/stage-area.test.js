@@ -28,7 +28,7 @@ function standAlone() {
   const keys = { name: 'the show keys' };
   const stage = new StageArea({
     time: new VirtualClock(),
-    view,
+    view: view.stage,
     room: () => geo,
     fixtures: () => fixtures,
     master: () => 255,
@@ -38,6 +38,7 @@ function standAlone() {
     orientOf: () => 'down',
     selected: () => new Set([1]),
     toggleSelect: record('toggleSelect'),
+    markSelection: () => view.renderSelection(new Set([1])),
     placeByHand: record('placeByHand'),
     snapFloor: (i, x, z) => ({ x, z }),
     aimAt: record('aimAt'),
@@ -59,22 +60,22 @@ test('built from fakes alone, the stage draws, eases, takes a click and a drag, 
   const { stage, view, fixtures, places, calls, keys, geo } = standAlone();
 
   stage.build();
-  assert.deepEqual(view.calls.map((c) => c.name), ['buildStage', 'drawStageShell', 'drawStageFixtures', 'renderSelection']);
-  assert.deepEqual(view.argsOf('buildStage'), [[2]]);
+  assert.deepEqual(view.calls.map((c) => c.name), ['stage.build', 'stage.drawShell', 'stage.drawFixtures', 'renderSelection']);
+  assert.deepEqual(view.argsOf('stage.build'), [[2]]);
   assert.deepEqual(view.argsOf('renderSelection'), [[new Set([1])]]);
   assert.deepEqual(stage.anim.map((a) => a.x), [-2, 2], 'the drawn places start where the fixtures stand');
 
   // A still rig: the loop sleeps and nothing is redrawn; the smoke gets the step held to 50 ms.
   view.calls.length = 0;
   assert.equal(stage.frame(0.2), false);
-  assert.deepEqual(view.argsOf('drawStageFixtures'), []);
+  assert.deepEqual(view.argsOf('stage.drawFixtures'), []);
   assert.deepEqual(calls.at(-1), ['stepSmoke', 0.05]);
 
   // A new pan: the head swings toward it over frames and lands.
   fixtures[0] = { ...fixtures[0], pan: 200 };
   assert.equal(stage.frame(0.016), true);
   assert.ok(stage.anim[0].pan > 128 && stage.anim[0].pan < 200, `swinging: ${stage.anim[0].pan}`);
-  assert.equal(view.argsOf('drawStageFixtures').length, 1, 'redrawn when it moved');
+  assert.equal(view.argsOf('stage.drawFixtures').length, 1, 'redrawn when it moved');
   for (let k = 0; k < 200 && stage.frame(0.05); k++);
   assert.equal(stage.anim[0].pan, 200);
 
@@ -99,10 +100,10 @@ test('built from fakes alone, the stage draws, eases, takes a click and a drag, 
 
   // The pop-out: the keys it was handed are wired in the new window, frames restart on it.
   const win = { closed: false };
-  view.openPopout = () => win;
+  view.stage.popout.openPopout = () => win;
   stage.popout.popOut();
   assert.equal(stage.popout.out, true);
-  assert.deepEqual(view.argsOf('wirePopoutKeys'), [[win, keys]]);
-  assert.deepEqual(view.argsOf('restartVisFrames'), [[stage]]);
+  assert.deepEqual(view.argsOf('stage.popout.wirePopoutKeys'), [[win, keys]]);
+  assert.deepEqual(view.argsOf('stage.restartVisFrames'), [[stage]]);
   assert.deepEqual(calls.at(-1), ['log', 'sys', POPOUT_OUT]);
 });

@@ -47,18 +47,18 @@ test('starting the render: it runs, or the Console says why and the flat view ca
   ];
   for (const [made, runs, line] of cases) {
     const { c, view } = makeRig();
-    view.startVis3d = () => made;
+    view.stage.vis3d.start = () => made;
     assert.equal(await c._startVis3d(), runs);
     assert.equal(c.vis3dRunning, false);
     assert.deepEqual(c.logs.at(-1), { id: c.logs.at(-1).id, direction: 'sys', text: line });
-    assert.deepEqual(view.argsOf('runVisFrames'), []);
+    assert.deepEqual(view.argsOf('stage.runVisFrames'), []);
   }
 
   const { c, view } = makeRig();
   const frames = [];
   const render = { frame: (dt, dirty) => frames.push([dt, dirty]) && true, dispose() {} };
   let starts = 0;
-  view.startVis3d = () => {
+  view.stage.vis3d.start = () => {
     starts++;
     return { render };
   };
@@ -66,7 +66,7 @@ test('starting the render: it runs, or the Console says why and the flat view ca
   assert.equal(await c._startVis3d(), true, 'made once');
   assert.equal(starts, 1);
   assert.equal(c.vis3dRunning, true);
-  assert.deepEqual(view.argsOf('runVisFrames'), [[c.stage]]);
+  assert.deepEqual(view.argsOf('stage.runVisFrames'), [[c.stage]]);
   c.stage.render3d.frame(0.016, true);
   assert.deepEqual(frames, [[0.016, true]]);
 });
@@ -74,7 +74,7 @@ test('starting the render: it runs, or the Console says why and the flat view ca
 test('a render that throws in a frame stops for good, says so, and the frames go on without it', async () => {
   const { c, view } = makeRig();
   let disposed = 0;
-  view.startVis3d = () => ({ render: { frame() { throw new Error('shader failed'); }, dispose() { disposed++; } } });
+  view.stage.vis3d.start = () => ({ render: { frame() { throw new Error('shader failed'); }, dispose() { disposed++; } } });
   await c._startVis3d();
   assert.equal(c.stage.render3d.frame(0.016), false);
   assert.equal(c.vis3dRunning, false);
@@ -96,13 +96,13 @@ test('renderers that draw on the CPU are told from real GPUs', () => {
 
 test('started on purpose in software, the render runs; once running it is not made again', async () => {
   const { c, view } = makeRig();
-  view.startVis3d = (ctl, options) => {
-    view.calls.push({ name: 'startVis3d', args: [options] });
+  view.stage.vis3d.start = (ctl, options) => {
+    view.calls.push({ name: 'stage.vis3d.start', args: [options] });
     return options?.software ? { render: { frame: () => true } } : { error: 'software', renderer: 'llvmpipe' };
   };
   assert.equal(await c._startVis3d(), false);
   assert.equal(await c.startVis3dInSoftware(), true);
   assert.equal(await c.startVis3dInSoftware(), true);
-  assert.deepEqual(view.argsOf('startVis3d'), [[{}], [{ software: true }]]);
+  assert.deepEqual(view.argsOf('stage.vis3d.start'), [[{}], [{ software: true }]]);
   assert.equal(c.vis3dRunning, true);
 });
