@@ -35,14 +35,34 @@ const SILENT_LINE = '! No reply within 2s. The port is open but the board is sil
   + 'is not on pins 0/1 (TX/RX), and that the bridge sketch is flashed.';
 
 /**
+ * @typedef {object} BridgeReader the port's reader
+ * @property {() => Promise<{value?: Parameters<LineSplitter['push']>[0], done?: boolean}>} read
+ * @property {() => Promise<void>} cancel
+ * @property {() => void} releaseLock
+ *
+ * @typedef {object} BridgePort a serial port, Web Serial's or the desktop host's
+ * @property {(options: {baudRate: number}) => Promise<void>} open
+ * @property {() => Promise<void>} close
+ * @property {{getWriter: () => Parameters<OutputQueue['attach']>[0]}} writable
+ * @property {{getReader: () => BridgeReader}} readable
+ * @property {() => import('./link-rules.js').PortIds} [getInfo]
+ *
+ * @typedef {object} SerialPorts the serial port interface: Web Serial's, or the host's
+ * @property {() => Promise<BridgePort>} requestPort the chooser; throws when nothing is chosen
+ * @property {() => Promise<BridgePort[]>} getPorts the ports granted before
+ * @property {(type: 'connect'|'disconnect', listener: (ev: {target?: BridgePort}|undefined) => void) => void}
+ *   [addEventListener] ports plugged in and unplugged
+ */
+
+/**
  * @typedef {object} BridgeLinkDeps
  * @property {ReturnType<typeof import('../core/store.js').makeStore>} store the persistent store
  *   (remembered port, bridge ceiling, diagnostics shown)
  * @property {typeof import('../core/time.js').realTime} time clocks and timers
- * @property {object|null} serial the serial port interface (Web Serial's, or the host's); null for none
+ * @property {SerialPorts|null} serial the serial port interface (Web Serial's, or the host's); null for none
  * @property {import('../views/view.js').NullLinkView} view the link's view: status, lost banner,
  *   link line, serial notice, diagnostics panel
- * @property {{fixtures: object[], connected: boolean, status: string}} state the controller's live state;
+ * @property {{fixtures: {mode: string}[], connected: boolean, status: string}} state the controller's live state;
  *   the link sets `connected` and `status`
  * @property {(direction: string, text: string) => void} log the command log (`_addLog`)
  * @property {() => number} frameEnd the rig's last channel
@@ -111,11 +131,16 @@ export class BridgeLink {
       patchEvery: deps.patchEvery,
     });
 
+    /** @type {BridgePort|null} */
     this._port = null;
+    /** @type {BridgeReader|null} */
     this._reader = null;
+    /** @type {Promise<void>|null} */
     this._readDone = null;
     // While a loss or a Disconnect is letting go of the port: a promise of its end.
+    /** @type {Promise<unknown>|null} */
     this._releasing = null;
+    /** @type {string|null} */
     this._openFailure = null;
     this._bootTimer = null;
     this._pingTimer = null;
@@ -124,7 +149,10 @@ export class BridgeLink {
 
   // ---- the way out ----
 
-  /** Hands one line towards the bridge; returns once it is handed on (never waits for the wire). */
+  /**
+   * Hands one line towards the bridge; returns once it is handed on (never waits for the wire).
+   * @param {string} cmd
+   */
   send(cmd) {
     // Blackout, diagnostics and the channel walk write channels behind the
     // fixtures' backs; forgetting is cheaper than modelling what each did.
@@ -132,7 +160,11 @@ export class BridgeLink {
     this.out.send(cmd);
   }
 
-  /** Fixture i's bulk line, sent only when it differs from the last one sent for it. */
+  /**
+   * Fixture i's bulk line, sent only when it differs from the last one sent for it.
+   * @param {number} i
+   * @param {string} line
+   */
   pushLine(i, line) {
     if (line === this._txCache[i]) return;
     this._txCache[i] = line;
@@ -170,11 +202,13 @@ export class BridgeLink {
     this.deps.pushAll();
   }
 
+  /** @param {string} line */
   _noteSent(line) {
     this._txCount++;
     this.deps.log('tx', '→ ' + line);
   }
 
+  /** @param {any} err */
   _writeFailed(err) {
     const text = err && typeof err.message === 'string' && err.message !== '' ? err.message : String(err);
     this.deps.log('err', '! write failed: ' + text);
@@ -182,7 +216,10 @@ export class BridgeLink {
 
   // ---- status and the link line ----
 
-  /** Sets `state.status` and draws the top bar's status and the lost banner. */
+  /**
+   * Sets `state.status` and draws the top bar's status and the lost banner.
+   * @param {string} status
+   */
   _setStatus(status) {
     if (status === 'connecting' || status === 'connected' || status === 'lost') this._openFailure = null;
     this.state.status = status;
@@ -241,6 +278,8 @@ export class BridgeLink {
   /**
    * The one way a port is opened: Connect, the board found again after a USB
    * drop, and after a reload. `how` starts the log line.
+   * @param {BridgePort} port
+   * @param {string} how
    * @returns {Promise<boolean>} whether the port is now open
    */
   async _openPort(port, how) {
@@ -286,7 +325,13 @@ export class BridgeLink {
     return true;
   }
 
-  /** Gives back what a failed open took, so the port is not left held. */
+  /**
+   * Gives back what a failed open took, so the port is not left held.
+   * @param {BridgePort} port
+   * @param {boolean} opened
+   * @param {{releaseLock: () => void}|null} writer
+   * @param {{releaseLock: () => void}|null} reader
+   */
   async _abandonOpen(port, opened, writer, reader) {
     for (const stream of [reader, writer]) {
       try {
@@ -303,6 +348,10 @@ export class BridgeLink {
     }
   }
 
+  /**
+   * @param {BridgePort|null} port
+   * @param {unknown} err
+   */
   _failOpen(port, err) {
     const text = errorText(err);
     this._port = null;
@@ -312,9 +361,13 @@ export class BridgeLink {
     this.deps.log('err', '! ' + (text || 'connection cancelled'));
   }
 
-  /** Remembers the open port by its USB ids (keys left out when it has none). */
+  /**
+   * Remembers the open port by its USB ids (keys left out when it has none).
+   * @param {BridgePort} port
+   */
   _rememberPort(port) {
     const info = portInfo(port);
+    /** @type {import('./link-rules.js').PortIds} */
     const remembered = {};
     if (info.usbVendorId !== undefined) remembered.usbVendorId = info.usbVendorId;
     if (info.usbProductId !== undefined) remembered.usbProductId = info.usbProductId;
@@ -362,7 +415,10 @@ export class BridgeLink {
     serial.addEventListener('disconnect', (ev) => this._onPortDisconnect(ev?.target));
   }
 
-  /** A port plugged in: while the link is lost, the remembered bridge is opened again. */
+  /**
+   * A port plugged in: while the link is lost, the remembered bridge is opened again.
+   * @param {BridgePort|undefined} port
+   */
   async _onPortConnect(port) {
     // Put back at once, it comes while its loss is still being handled, and
     // the link is only `lost` once that is done.
@@ -372,6 +428,7 @@ export class BridgeLink {
     this._openPort(port, 'Found the Arduino again — reconnected');
   }
 
+  /** @param {BridgePort|undefined} port */
   _onPortDisconnect(port) {
     if (port && port === this._port) this._portLost();
   }
@@ -445,7 +502,10 @@ export class BridgeLink {
     });
   }
 
-  /** Runs work with `_releasing` set, so a second loss report or a Disconnect waits for it. */
+  /**
+   * Runs work with `_releasing` set, so a second loss report or a Disconnect waits for it.
+   * @param {() => Promise<void>} work
+   */
   async _whileReleasing(work) {
     let finish = () => {};
     this._releasing = new Promise((resolve) => {
@@ -510,6 +570,7 @@ export class BridgeLink {
    * Reads the port until it ends, then gives the reader's lock back (so the
    * port can be closed). A read that fails is handed to `_onReadFailed(err)`
    * after the lock is released.
+   * @param {BridgeReader} reader
    */
   async _readLoop(reader) {
     const lines = new LineSplitter();
@@ -534,12 +595,15 @@ export class BridgeLink {
     if (failed) this._onReadFailed(failure);
   }
 
-  /** One non-empty reply: logged (which counts it) and acted on. */
+  /**
+   * One non-empty reply: logged (which counts it) and acted on.
+   * @param {string} line
+   */
   _takeLine(line) {
     this.deps.log('rx', '← ' + line);
     try {
       this._noteBridge(line);
-    } catch (err) {
+    } catch (/** @type {any} */ err) {
       // A fault acting on one reply must not stop the reading of the next.
       this.deps.log('err', '! ' + (err?.message || String(err)));
     }
@@ -549,6 +613,7 @@ export class BridgeLink {
    * A ready line means the bridge has just booted and holds nothing, so the
    * whole look goes out again; a "max=" number is the highest channel it
    * transmits, remembered and compared with the patch.
+   * @param {string} line
    */
   _noteBridge(line) {
     const reply = readReply(line);
