@@ -32,14 +32,28 @@ const BEAM_HALF_DEG = 5.5;
 // The projection's constants: drawing size, centre, focal factor and scale.
 const PROJECTION = Object.freeze({ W: 1000, H: 470, cx: 500, cy: 232, f: 6.4, scale: 74 });
 
+/**
+ * @typedef {{width: number, depth: number, height: number, truss: number, trussHeight: number}} Room
+ *   the room record, in metres
+ * @typedef {ReturnType<typeof stageGeometry>} StageGeometry what placement, projection and aiming read
+ */
+
+/** @param {number} v */
 const tenth = (v) => Math.round(v * 10) / 10;
 
-/** The highest the truss may hang under a roof of this height, to 0.1 m below. */
+/**
+ * The highest the truss may hang under a roof of this height, to 0.1 m below.
+ * @param {number} height
+ */
 export function maxTrussHeight(height) {
   return Math.floor((height - VIS_TRUSS_HALF) * 10) / 10;
 }
 
-/** A size in metres: finite → to 0.1 m within the room limits; otherwise the default. */
+/**
+ * A size in metres: finite → to 0.1 m within the room limits; otherwise the default.
+ * @param {unknown} v
+ * @param {number} def
+ */
 function roomSize(v, def) {
   const n = Number(v);
   return Number.isFinite(n) ? clampNum(tenth(n), ROOM_MIN, ROOM_MAX) : def;
@@ -49,7 +63,8 @@ function roomSize(v, def) {
  * A room record made whole and in range. Anything that is not an object reads
  * as empty; a missing or non-numeric size takes its default; the truss never
  * hangs through the roof nor reaches past the walls.
- * @returns {{width:number, depth:number, height:number, truss:number, trussHeight:number}}
+ * @param {any} raw a stored or typed room, or anything else
+ * @returns {Room}
  */
 export function normaliseRoom(raw) {
   const r = raw && typeof raw === 'object' ? raw : {};
@@ -64,7 +79,11 @@ export function normaliseRoom(raw) {
   return { width, depth, height, truss, trussHeight };
 }
 
-/** True when the two rooms have the same five fields. */
+/**
+ * True when the two rooms have the same five fields.
+ * @param {{[field: string]: unknown}} a
+ * @param {{[field: string]: unknown}} b
+ */
 export function sameRoom(a, b) {
   return ROOM_FIELDS.every((k) => a[k] === b[k]);
 }
@@ -89,7 +108,10 @@ export function stageGeometry(room) {
   };
 }
 
-/** "Room: 11 × 8 × 6.4 m (w × d × h), truss 11 m long at 5.5 m." */
+/**
+ * "Room: 11 × 8 × 6.4 m (w × d × h), truss 11 m long at 5.5 m."
+ * @param {Room} room
+ */
 export function roomLine(room) {
   return `Room: ${room.width} × ${room.depth} × ${room.height} m (w × d × h), `
     + `truss ${room.truss} m long at ${room.trussHeight} m.`;
@@ -97,17 +119,28 @@ export function roomLine(room) {
 
 const SNAPS_PER_M = Math.round(1 / POS_SNAP_M);
 
-/** Metres to 2 decimals, with no "-0.00" for a place a hair left of centre. */
+/**
+ * Metres to 2 decimals, with no "-0.00" for a place a hair left of centre.
+ * @param {number} v
+ */
 export function metresText(v) {
   return (Math.abs(v) < 0.005 ? 0 : v).toFixed(2);
 }
 
-/** v on the snapping grid (halves upward), without the float noise of multiplying by 0.05. */
+/**
+ * v on the snapping grid (halves upward), without the float noise of multiplying by 0.05.
+ * @param {number} v
+ */
 export function snapPos(v) {
   return Math.round(v * SNAPS_PER_M) / SNAPS_PER_M + 0;
 }
 
-/** The range a typed position is held to on one axis. */
+/**
+ * The range a typed position is held to on one axis.
+ * @param {Pick<StageGeometry, 'stageW' | 'stageD' | 'wallH'>} geo
+ * @param {string} axis 'x', 'y' or 'z'
+ * @returns {[number, number]}
+ */
 export function axisRange(geo, axis) {
   if (axis === 'x') return [-geo.stageW / 2, geo.stageW / 2];
   if (axis === 'y') return [0, geo.wallH];
@@ -117,24 +150,41 @@ export function axisRange(geo, axis) {
 /**
  * x of the p-th of n slots spread evenly along a truss of length len; the
  * middle for a slot of its own.
+ * @param {number} len
+ * @param {number} p
+ * @param {number} n
  */
 export function slotX(len, p, n) {
   return n <= 1 ? 0 : -len / 2 + (len * (p + 0.5)) / n;
 }
 
-/** Height of the k-th of n fixtures up a leg, from the deck up, none on the deck or in the corner. */
+/**
+ * Height of the k-th of n fixtures up a leg, from the deck up, none on the deck or in the corner.
+ * @param {number} trussY
+ * @param {number} k
+ * @param {number} n
+ */
 export function legY(trussY, k, n) {
   const t = n <= 1 ? 0.5 : k / (n - 1);
   return trussY * (LEG_Y_LO + (LEG_Y_HI - LEG_Y_LO) * t);
 }
 
-/** x of a leg (-1 stage right, 1 stage left): half a truss section in from the bar's end. */
+/**
+ * x of a leg (-1 stage right, 1 stage left): half a truss section in from the bar's end.
+ * @param {Pick<StageGeometry, 'trussLen'>} geo
+ * @param {number} leg
+ */
 export function legX(geo, leg) {
   return leg * (geo.trussLen / 2 - VIS_TRUSS_HALF);
 }
 
-/** The candidate nearest v within FLOOR_SNAP_M (the earlier one on a tie), or null. */
+/**
+ * The candidate nearest v within FLOOR_SNAP_M (the earlier one on a tie), or null.
+ * @param {number} v
+ * @param {number[]} candidates
+ */
 function nearestLine(v, candidates) {
+  /** @type {number|null} */
   let best = null;
   for (const c of candidates) if (best === null || Math.abs(c - v) < Math.abs(best - v)) best = c;
   return best !== null && Math.abs(best - v) <= FLOOR_SNAP_M ? best : null;
@@ -150,6 +200,7 @@ function nearestLine(v, candidates) {
  * @returns {{x:number, z:number, lineX?:number, lineZ?:number}}
  */
 export function snapFloorPoint(x, z, others, defaultRowZ) {
+  /** @type {{x:number, z:number, lineX?:number, lineZ?:number}} */
   const out = { x, z };
   const lineX = nearestLine(x, [0, ...others.map((p) => p.x)]);
   const lineZ = nearestLine(z, [defaultRowZ, ...others.map((p) => p.z)]);

@@ -32,12 +32,26 @@ export const VIS_NEAR = 0.4;
 const UP = Object.freeze({ x: 0, y: 1, z: 0 });
 const TWO_PI = 2 * Math.PI;
 
-/** The front-of-house view a reload or Home brings back. */
+/**
+ * @typedef {import('../core/util.js').Vec3} Vec3 a room point or direction, in metres
+ * @typedef {import('../rig/room.js').StageGeometry} StageGeometry
+ * @typedef {{yaw: number, pitch: number, zoom: number, pan: Vec3}} StageView how the stage is looked at
+ * @typedef {ReturnType<typeof cameraOf>} Camera
+ * @typedef {{x: number, y: number, s: number}} DrawnPoint a point on the drawing, with its units per metre
+ */
+
+/**
+ * The front-of-house view a reload or Home brings back.
+ * @returns {StageView}
+ */
 export function defaultView() {
   return { yaw: 0, pitch: 0, zoom: 1, pan: { x: 0, y: 0, z: 0 } };
 }
 
-/** An angle wrapped into [−π, π). */
+/**
+ * An angle wrapped into [−π, π).
+ * @param {number} a
+ */
 export function wrapYaw(a) {
   const w = ((((a + Math.PI) % TWO_PI) + TWO_PI) % TWO_PI) - Math.PI;
   return w + 0;
@@ -46,7 +60,7 @@ export function wrapYaw(a) {
 /**
  * The point the camera orbits: over mid-stage, moved by the pan, held inside
  * the room (so a room shrunk in Setup pulls it back in).
- * @param {object} geo the stage geometry
+ * @param {StageGeometry} geo the stage geometry
  * @param {{x:number, y:number, z:number}} pan
  */
 export function pivotOf(geo, pan) {
@@ -57,7 +71,11 @@ export function pivotOf(geo, pan) {
   };
 }
 
-/** The range each axis of the stored pan is held to, so the pivot stays in the room. */
+/**
+ * The range each axis of the stored pan is held to, so the pivot stays in the room.
+ * @param {StageGeometry} geo
+ * @returns {{x: [number, number], y: [number, number], z: [number, number]}}
+ */
 export function panLimits(geo) {
   const y0 = geo.wallH * VIS_TARGET_Y_FRAC;
   const z0 = geo.stageD * VIS_TARGET_Z_FRAC;
@@ -73,6 +91,8 @@ export function panLimits(geo) {
  * `dist` (eye to pivot), the `pivot`, the effective `pitch`, and the
  * projection's constants. The pitch is held above what would put the eye
  * under the floor; the stored pitch stays a request.
+ * @param {StageGeometry} geo
+ * @param {StageView} view
  */
 export function cameraOf(geo, view) {
   const pivot = pivotOf(geo, view.pan);
@@ -94,7 +114,11 @@ export function cameraOf(geo, view) {
   };
 }
 
-/** Distance of p in front of the eye, along the view direction. */
+/**
+ * Distance of p in front of the eye, along the view direction.
+ * @param {Camera} cam
+ * @param {Vec3} p
+ */
 export function depthOf(cam, p) {
   return (p.x - cam.pos.x) * cam.fwd.x + (p.y - cam.pos.y) * cam.fwd.y + (p.z - cam.pos.z) * cam.fwd.z;
 }
@@ -102,6 +126,9 @@ export function depthOf(cam, p) {
 /**
  * A room point on the drawing: x, y and s, the drawing units per metre at
  * its depth. Depth is held to the near plane; callers clip first.
+ * @param {Camera} cam
+ * @param {Vec3} p
+ * @returns {DrawnPoint}
  */
 export function project(cam, p) {
   const dx = p.x - cam.pos.x;
@@ -116,9 +143,16 @@ export function project(cam, p) {
   };
 }
 
+/** @type {(a: Vec3, b: Vec3, t: number) => Vec3} */
 const along = (a, b, t) => ({ x: a.x + (b.x - a.x) * t, y: a.y + (b.y - a.y) * t, z: a.z + (b.z - a.z) * t });
 
-/** A segment on the drawing, cut where it passes behind the near plane; null when wholly behind. */
+/**
+ * A segment on the drawing, cut where it passes behind the near plane; null when wholly behind.
+ * @param {Camera} cam
+ * @param {Vec3} a
+ * @param {Vec3} b
+ * @returns {[DrawnPoint, DrawnPoint]|null}
+ */
 export function projectSeg(cam, a, b) {
   const da = depthOf(cam, a);
   const db = depthOf(cam, b);
@@ -133,9 +167,12 @@ export function projectSeg(cam, a, b) {
 /**
  * A room polygon on the drawing, clipped against the near plane
  * (Sutherland–Hodgman); null when fewer than three points are left.
+ * @param {Camera} cam
  * @param {{x:number, y:number, z:number}[]} pts
+ * @returns {DrawnPoint[]|null}
  */
 export function projectPoly(cam, pts) {
+  /** @type {DrawnPoint[]} */
   const out = [];
   const n = pts.length;
   for (let k = 0; k < n; k++) {
@@ -153,13 +190,18 @@ export function projectPoly(cam, pts) {
  * The convex hull of drawing points (monotone chain), counter-clockwise in
  * drawing axes; collinear points dropped. Fewer than three points come back
  * as they are.
- * @param {{x:number, y:number}[]} points
+ * @template {{x:number, y:number}} P
+ * @param {P[]} points
+ * @returns {P[]}
  */
 export function hull(points) {
   if (points.length < 3) return points.slice();
   const pts = points.slice().sort((a, b) => a.x - b.x || a.y - b.y);
+  /** @type {(o: P, a: P, b: P) => number} */
   const cross = (o, a, b) => (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+  /** @type {(list: P[]) => P[]} */
   const chain = (list) => {
+    /** @type {P[]} */
     const out = [];
     for (const p of list) {
       while (out.length >= 2 && cross(out[out.length - 2], out[out.length - 1], p) <= 0) out.pop();
@@ -171,9 +213,15 @@ export function hull(points) {
   return chain(pts).concat(chain(pts.reverse()));
 }
 
+/** @type {readonly ('x'|'y'|'z')[]} */
 const AXES = ['x', 'y', 'z'];
 
-/** The room box's far face on each axis for a direction's sign. */
+/**
+ * The room box's far face on each axis for a direction's sign.
+ * @param {StageGeometry} geo
+ * @param {'x'|'y'|'z'} axis
+ * @param {number} sign
+ */
 function farFace(geo, axis, sign) {
   if (axis === 'x') return sign > 0 ? geo.stageW / 2 : -geo.stageW / 2;
   if (axis === 'y') return sign > 0 ? geo.wallH : 0;
@@ -183,6 +231,10 @@ function farFace(geo, axis, sign) {
 /**
  * Where a ray from inside the room leaves the room box: {point, t, face}
  * (face as 'x+', 'y-', …), or null when it never does.
+ * @param {StageGeometry} geo
+ * @param {Vec3} origin
+ * @param {Vec3} dir
+ * @returns {{point: Vec3, t: number, face: string}|null}
  */
 export function roomHit(geo, origin, dir) {
   let best = Infinity;
@@ -205,6 +257,12 @@ export function roomHit(geo, origin, dir) {
  * direction d meets the room, as drawing points round its rim. Each sample
  * finds whichever surface it reaches, so a pool folds over a corner; samples
  * landing nearer the eye than the near plane are left out.
+ * @param {Camera} cam
+ * @param {StageGeometry} geo
+ * @param {Vec3} origin
+ * @param {Vec3} d
+ * @param {number} half
+ * @returns {DrawnPoint[]}
  */
 export function beamRim(cam, geo, origin, d, half) {
   const seed = Math.abs(d.y) >= 0.9 ? { x: 1, y: 0, z: 0 } : UP;
@@ -228,7 +286,13 @@ export function beamRim(cam, geo, origin, d, half) {
   return out;
 }
 
-/** The direction from the eye through a drawing point. */
+/**
+ * The direction from the eye through a drawing point.
+ * @param {Camera} cam
+ * @param {number} sx
+ * @param {number} sy
+ * @returns {Vec3}
+ */
 export function rayThrough(cam, sx, sy) {
   const u = (sx - cam.cx) / cam.fs;
   const w = (cam.cy - sy) / cam.fs;
@@ -243,6 +307,11 @@ export function rayThrough(cam, sx, sy) {
  * The room surface under a drawing point: where the ray from the eye leaves
  * the room box (the far side is the visible one; the walls between the eye
  * and the room are not drawn). Null for a miss or a box wholly behind.
+ * @param {Camera} cam
+ * @param {StageGeometry} geo
+ * @param {number} sx
+ * @param {number} sy
+ * @returns {Vec3|null}
  */
 export function screenToRoom(cam, geo, sx, sy) {
   const dir = rayThrough(cam, sx, sy);
@@ -274,6 +343,12 @@ export function screenToRoom(cam, geo, sx, sy) {
 /**
  * The x on the level line at height y and depth z under drawing column sx,
  * held to ±half; null when the line is seen end-on.
+ * @param {Camera} cam
+ * @param {number} sx
+ * @param {number} y
+ * @param {number} z
+ * @param {number} half
+ * @returns {number|null}
  */
 export function lineXAt(cam, sx, y, z, half) {
   const u = (sx - cam.cx) / cam.fs;
@@ -285,7 +360,15 @@ export function lineXAt(cam, sx, y, z, half) {
   return clampNum((dr - u * df) / den, -half, half);
 }
 
-/** The height on the upright line at (x, z) under drawing row sy, held to [0, top]; null when seen end-on. */
+/**
+ * The height on the upright line at (x, z) under drawing row sy, held to [0, top]; null when seen end-on.
+ * @param {Camera} cam
+ * @param {number} sy
+ * @param {number} x
+ * @param {number} z
+ * @param {number} top
+ * @returns {number|null}
+ */
 export function lineYAt(cam, sy, x, z, top) {
   const w = (cam.cy - sy) / cam.fs;
   const d0 = { x: x - cam.pos.x, y: -cam.pos.y, z: z - cam.pos.z };
@@ -296,7 +379,14 @@ export function lineYAt(cam, sy, x, z, top) {
   return clampNum((w * df - du) / den, 0, top);
 }
 
-/** The point {x, z} of the level plane at height y under a drawing point; null when the ray misses it. */
+/**
+ * The point {x, z} of the level plane at height y under a drawing point; null when the ray misses it.
+ * @param {Camera} cam
+ * @param {number} sx
+ * @param {number} sy
+ * @param {number} y
+ * @returns {{x: number, z: number}|null}
+ */
 export function planeAt(cam, sx, sy, y) {
   const dir = rayThrough(cam, sx, sy);
   if (Math.abs(dir.y) < 1e-6) return null;
@@ -305,17 +395,30 @@ export function planeAt(cam, sx, sy, y) {
   return { x: cam.pos.x + dir.x * t, z: cam.pos.z + dir.z * t };
 }
 
-/** Wheel delta in pixels: lines are 16 pixels, pages 400. */
+/**
+ * Wheel delta in pixels: lines are 16 pixels, pages 400.
+ * @param {number} deltaY
+ * @param {number} deltaMode
+ */
 export function wheelPixels(deltaY, deltaMode) {
   return deltaY * (deltaMode === 1 ? 16 : deltaMode === 2 ? 400 : 1);
 }
 
-/** The zoom after a wheel delta, held to its range. */
+/**
+ * The zoom after a wheel delta, held to its range.
+ * @param {number} zoom
+ * @param {number} delta
+ */
 export function zoomAfter(zoom, delta) {
   return clampNum(zoom * Math.exp(delta * VIS_ZOOM_RATE), VIS_ZOOM_MIN, VIS_ZOOM_MAX);
 }
 
-/** Yaw and pitch turned by these radians: yaw wrapped, pitch held to its range. */
+/**
+ * Yaw and pitch turned by these radians: yaw wrapped, pitch held to its range.
+ * @param {{yaw: number, pitch: number}} view
+ * @param {number} dYaw
+ * @param {number} dPitch
+ */
 export function orbitAfter(view, dYaw, dPitch) {
   return {
     yaw: wrapYaw(view.yaw + dYaw),
@@ -327,6 +430,8 @@ export function orbitAfter(view, dYaw, dPitch) {
  * The turn for a right-button drag of (dx, dy) screen pixels: dragging
  * right swings the stage round to the left; dragging down tips it toward
  * you, for a view from above.
+ * @param {number} dx
+ * @param {number} dy
  */
 export function orbitDrag(dx, dy) {
   return { dYaw: -dx * VIS_ORBIT_RATE, dPitch: dy * VIS_ORBIT_RATE };
@@ -336,6 +441,11 @@ export function orbitDrag(dx, dy) {
  * How far the pan moves for one frame of walking: the held keys' sum
  * {forward, right, up}, flattened onto the floor so W walks rather than
  * dives; null when the keys cancel out.
+ * @param {{yaw: number}} view
+ * @param {number} dist
+ * @param {{forward: number, right: number, up: number}} held
+ * @param {number} dt
+ * @returns {Vec3|null}
  */
 export function flyStep(view, dist, held, dt) {
   const len = Math.hypot(held.forward, held.right, held.up);
