@@ -4,15 +4,32 @@
 // then hides its shell, beams, bodies, smoke and veil) and one frame. The
 // render only reads the rig and the stage; nothing here changes the rig.
 
-/** The Console lines when the render cannot start; the flat stage view carries on. */
+/**
+ * The Console lines when the render cannot start; the flat stage view carries on.
+ * @param {string} reason
+ */
 export const VIS3D_NO_MODULE = (reason) =>
   `3D view off — its graphics library did not load (${reason}). The flat stage view carries on.`;
 export const VIS3D_NO_GPU = '3D view off — this computer would not give the page a WebGL context. '
   + 'The flat stage view carries on.';
 
+/** @param {string|undefined} renderer */
 export const VIS3D_SOFTWARE = (renderer) => `3D view off — this computer draws WebGL in software (${renderer}), `
   + 'too slow to run beside the show. The flat stage view carries on.';
+/** @param {string} reason */
 export const VIS3D_FAILED = (reason) => `3D view stopped — ${reason}. The flat stage view carries on.`;
+
+/**
+ * @typedef {object} Render3D the running render, as the stage drives it
+ * @property {() => void} invalidate
+ * @property {() => void} touch
+ * @property {() => void} releaseSurface
+ * @property {(dt: number, dirty: boolean) => boolean} frame
+ * @property {() => void} dispose
+ *
+ * @typedef {{render?: Render3D, error?: string, renderer?: string}} Render3DStart what starting the render
+ *   gave: the render, or why there is none
+ */
 
 /**
  * @typedef {object} Stage3DDeps
@@ -27,7 +44,7 @@ export class Stage3D {
     this.stage = stage;
     this.view = view;
     this.log = log;
-    /** The render (Vis3D) while it runs, else null. */
+    /** @type {Render3D|null} The render (Vis3D) while it runs, else null. */
     this.render = null;
     /** @type {Promise<boolean>|null} */
     this.starting = null;
@@ -54,10 +71,11 @@ export class Stage3D {
     return this.starting;
   }
 
+  /** @param {{software?: boolean}} options */
   _make(options) {
     return Promise.resolve()
       .then(() => this.view.vis3d.start(this.stage, options))
-      .then((made) => {
+      .then((/** @type {Render3DStart|null|undefined} */ made) => {
         if (made?.render) {
           this.render = made.render;
           this.view.runVisFrames(this.stage);
@@ -97,12 +115,14 @@ export class Stage3D {
   /**
    * One display frame of the render: dt in seconds, dirty when the flat
    * drawing was redrawn. Returns whether it drew.
+   * @param {number} dt
+   * @param {boolean} [dirty]
    */
   frame(dt, dirty = false) {
     if (!this.render) return false;
     try {
       return this.render.frame(dt, dirty);
-    } catch (err) {
+    } catch (/** @type {any} */ err) {
       // A render that fails once would fail every frame: it stops, the flat view carries on.
       console.error('3D render stopped:', err);
       const render = this.render;
