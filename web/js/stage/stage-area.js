@@ -57,7 +57,7 @@ const sameVec = (a, b) => a.x === b.x && a.y === b.y && a.z === b.z;
  * @property {{setInterval: Function, clearInterval: Function}} time clocks and timers
  * @property {import('../views/view.js').NullStageView} view the stage's view: its drawing, 3D render and
  *   pop-out hooks
- * @property {() => object} room the room's geometry as it is now (`_vis3d`)
+ * @property {() => import('../rig/room.js').StageGeometry} room the room's geometry as it is now (`_vis3d`)
  * @property {() => object[]} fixtures the live fixture records
  * @property {() => number} master the master level, 0-255
  * @property {(i: number) => object} visOf fixture i as the stage shows it (a blind preview's copy)

@@ -21,7 +21,7 @@ const UPRIGHT_LIFT_DOWN = 0.45;
  * How far an upright bar is drawn off its place, centred on its leg or post:
  * up standing on the floor, down hanging from its top bracket; 0 for
  * anything else.
- * @param {object} f the fixture's record
+ * @param {{mount?: string}} f the fixture's record
  * @param {string} orient its orientation (orientOf)
  */
 export function uprightLift(f, orient) {
@@ -30,9 +30,15 @@ export function uprightLift(f, orient) {
 }
 
 /**
+ * @typedef {{x: number, y: number, z: number}} Place a fixture's place in the room, in metres
+ * @typedef {{i: number, x: number, y: number, z: number, lineX?: number, lineZ?: number}} Drag
+ * @typedef {{sx: number, sy: number, px: number, py: number}} PointerAt drawing units and screen pixels
+ */
+
+/**
  * @typedef {object} PickDeps
  * @property {import('./stage-area.js').StageArea} stage the stage: drawn places, the inverse maps, frames
- * @property {() => object[]} fixtures
+ * @property {() => {mount?: string, pan?: number, tilt?: number}[]} fixtures
  * @property {(f: object) => string} kindOf
  * @property {() => boolean} pickable
  * @property {() => boolean} blinding
@@ -60,9 +66,9 @@ export class StagePick {
     this.log = log;
     /** The press under way, or null. */
     this.current = null;
-    /** The fixture being dragged: {i, x, y, z, lineX?, lineZ?}, or null. */
+    /** @type {Drag|null} The fixture being dragged: {i, x, y, z, lineX?, lineZ?}, or null. */
     this.drag = null;
-    /** The head being aimed by its pool's ring, or null. */
+    /** @type {number|null} The head being aimed by its pool's ring, or null. */
     this.aiming = null;
   }
 
@@ -96,6 +102,8 @@ export class StagePick {
    * surface under the pointer. Dragging: once past the click distance, the
    * fixture follows the pointer along its line. Alt places a floor fixture
    * freely. A move whose inverse map has no answer is ignored.
+   * @param {PointerAt} at
+   * @param {{alt?: boolean}} [how]
    */
   move(at, { alt = false } = {}) {
     const press = this.current;
@@ -117,7 +125,12 @@ export class StagePick {
     this.stage.kick();
   }
 
-  /** Where the pressed fixture goes for a pointer position, by its mount; null when it cannot say. */
+  /**
+   * Where the pressed fixture goes for a pointer position, by its mount; null when it cannot say.
+   * @param {PointerAt} at
+   * @param {boolean} alt
+   * @returns {Omit<Drag, 'i'>|null}
+   */
   _dragPoint(press, at, alt) {
     const geo = this.stage.room();
     const f = this.fixtures()[press.i];
