@@ -12,10 +12,18 @@ import { clamp } from '../core/util.js';
 /** @typedef {{r: number, g: number, b: number, a: number, uv: number}} Mix */
 /** @typedef {{name: string, val: number, css: string}} WheelEntry */
 /** @typedef {ReturnType<typeof profileOf>} Profile */
+/**
+ * A fixture record as the channel maths reads it: levels may be missing or
+ * typed as text; a mix is anything that reads as one.
+ * @typedef {{mode: string, color: string, gobo: string, dots: string, mix?: unknown, dotsMix?: unknown,
+ *   segs?: unknown, [level: string]: unknown}} ChannelRecord
+ * @typedef {(name: string, v: number) => void} PutChannel sets a named channel of the profile, clamped
+ */
 
 // Strobe values at and above this read as open on fixtures that translate strobe.
 const STROBE_OPEN_FROM = 250;
 
+/** @param {unknown} v */
 const num = (v) => {
   const n = Number(v);
   return Number.isNaN(n) ? 0 : n;
@@ -24,7 +32,7 @@ const num = (v) => {
 /**
  * True for anything that can be read as an emitter mix (a non-null object).
  * @param {unknown} m
- * @returns {boolean}
+ * @returns {m is Mix}
  */
 export const isMix = (m) => m !== null && typeof m === 'object';
 
@@ -45,7 +53,7 @@ export function led(v, min = 0) {
  * The DMX values of one fixture record: one integer 0-255 per channel of its
  * profile (an unknown mode is sent as the default head). Channels no rule
  * drives stay 0.
- * @param {object} f a fixture record
+ * @param {ChannelRecord} f a fixture record
  * @param {number} master the master level, 0-255; it scales light only
  * @returns {number[]}
  */
@@ -53,6 +61,7 @@ export function channelsOf(f, master) {
   const p = profileOf(f.mode);
   const map = p.map;
   const out = new Array(p.channels).fill(0);
+  /** @type {PutChannel} */
   const put = (name, v) => {
     const ch = map[name];
     if (ch !== undefined) out[ch - 1] = clamp(v);
@@ -76,6 +85,12 @@ export function channelsOf(f, master) {
   return out;
 }
 
+/**
+ * @param {ChannelRecord} f
+ * @param {Profile} p
+ * @param {PutChannel} put
+ * @param {number} lit
+ */
 function headRule(f, p, put, lit) {
   const tilt = num(f.tilt);
   put('pan', num(f.pan));
@@ -87,6 +102,12 @@ function headRule(f, p, put, lit) {
   put('speed', num(f.speed));
 }
 
+/**
+ * @param {ChannelRecord} f
+ * @param {Profile} p
+ * @param {PutChannel} put
+ * @param {number} lit
+ */
 function foggerRule(f, p, put, lit) {
   const floor = p.ledMin ?? 0;
   const fog = num(f.fog);
@@ -111,6 +132,10 @@ function foggerRule(f, p, put, lit) {
   }
 }
 
+/**
+ * @param {ChannelRecord} f
+ * @param {PutChannel} put
+ */
 function hazerRule(f, put) {
   const haze = num(f.haze);
   put('haze', haze > 0 ? Math.max(HAZE_MIN, haze) : 0);
@@ -119,6 +144,13 @@ function hazerRule(f, put) {
   put('clean', num(f.clean) !== 0 ? 255 : 0);
 }
 
+/**
+ * @param {ChannelRecord} f
+ * @param {Profile} p
+ * @param {PutChannel} put
+ * @param {number[]} out
+ * @param {number} lit
+ */
 function ledRule(f, p, put, out, lit) {
   const map = p.map;
   const floor = p.ledMin ?? 0;
@@ -129,12 +161,14 @@ function ledRule(f, p, put, out, lit) {
   const level = shut ? 0 : lit;
   put('dimmer', led(level, floor));
   const scale = map.dimmer !== undefined ? 1 : level / 255;
+  /** @param {unknown} v */
   const scaled = (v) => led(num(v) * scale, floor);
   const ownMix = () => (isMix(f.mix) ? f.mix : ledMix(f.color));
 
   if (p.pixels) {
     const { count, base, size } = p.pixels;
     const segs = Array.isArray(f.segs) ? f.segs : null;
+    /** @type {(ch: number, v: number) => void} */
     const putCh = (ch, v) => {
       if (ch >= 1 && ch <= out.length) out[ch - 1] = v;
     };
