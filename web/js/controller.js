@@ -177,7 +177,6 @@ export class MovingHeadController {
       keys: this,
     });
 
-
     this.selected = new Set();
     this.order = this._normaliseOrder(list(ORDER_KEY));
 
