@@ -4,7 +4,7 @@
 // model sits under its hit box and every beam lands in its ring. Plain
 // numbers, no GPU.
 
-import { roomHit } from './vis3d-beam.js';
+import { roomHit } from './stage-camera.js';
 
 const num = (v) => (Number.isFinite(Number(v)) ? Number(v) : 0);
 
