@@ -210,8 +210,7 @@ export class BridgeLink {
 
   /** @param {any} err */
   _writeFailed(err) {
-    const text = err && typeof err.message === 'string' && err.message !== '' ? err.message : String(err);
-    this.deps.log('err', '! write failed: ' + text);
+    this.deps.log('err', '! write failed: ' + (errorText(err) || String(err)));
   }
 
   // ---- status and the link line ----
