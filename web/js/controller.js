@@ -221,119 +221,49 @@ export class MovingHeadController {
   // ---- the bridge link (link/bridge-link.js) ----
 
   /** The serial port interface (the browser's, or the host's); null for none. */
-  get serial() {
-    return this.link.serial;
-  }
+  get serial() { return this.link.serial; }
   /** The highest channel the bridge transmits, when it has said. */
-  get bridgeMax() {
-    return this.link.bridgeMax;
-  }
-  set bridgeMax(max) {
-    this.link.bridgeMax = max;
-  }
+  get bridgeMax() { return this.link.bridgeMax; }
+  set bridgeMax(max) { this.link.bridgeMax = max; }
   /** The one way out to the bridge. */
-  _send(cmd) {
-    this.link.send(cmd);
-  }
-  _updateLink() {
-    this.link.updateLink();
-  }
-  onToggleConnect() {
-    return this.link.onToggleConnect();
-  }
-  _autoConnect() {
-    return this.link.autoConnect();
-  }
-  _wirePorts() {
-    this.link.wirePorts();
-  }
-  get diagVisible() {
-    return this.link.diag.visible;
-  }
-  _initDiagnostics() {
-    this.link.diag.init();
-  }
-  toggleDiagnostics() {
-    this.link.diag.toggle();
-  }
-  ping() {
-    this.link.diag.ping();
-  }
-  diagAllOn() {
-    this.link.diag.allOn();
-  }
-  diagOff() {
-    this.link.diag.off();
-  }
-  diagBlackout() {
-    this.link.diag.blackout();
-  }
-  _sweepStart() {
-    this.link.diag.sweepStart();
-  }
-  _sweepStop() {
-    this.link.diag.sweepStop();
-  }
-  get sweeping() {
-    return this.link.diag.sweeping;
-  }
-  _channelWalk() {
-    this.link.diag.channelWalk();
-  }
-  _buildProbeList() {
-    this.link.diag.buildProbeList();
-  }
-  _probeStep(dir) {
-    this.link.diag.probeStep(dir);
-  }
-  _probeSend(value) {
-    this.link.diag.probeSend(value);
-  }
+  _send(cmd) { this.link.send(cmd); }
+  _updateLink() { this.link.updateLink(); }
+  onToggleConnect() { return this.link.onToggleConnect(); }
+  _autoConnect() { return this.link.autoConnect(); }
+  _wirePorts() { this.link.wirePorts(); }
+  get diagVisible() { return this.link.diag.visible; }
+  _initDiagnostics() { this.link.diag.init(); }
+  toggleDiagnostics() { this.link.diag.toggle(); }
+  ping() { this.link.diag.ping(); }
+  diagAllOn() { this.link.diag.allOn(); }
+  diagOff() { this.link.diag.off(); }
+  diagBlackout() { this.link.diag.blackout(); }
+  _sweepStart() { this.link.diag.sweepStart(); }
+  _sweepStop() { this.link.diag.sweepStop(); }
+  get sweeping() { return this.link.diag.sweeping; }
+  _channelWalk() { this.link.diag.channelWalk(); }
+  _buildProbeList() { this.link.diag.buildProbeList(); }
+  _probeStep(dir) { this.link.diag.probeStep(dir); }
+  _probeSend(value) { this.link.diag.probeSend(value); }
 
   // ---- playback (show/playback.js) ----
 
   /** The live scene player. */
-  get player() {
-    return this.playback.player;
-  }
+  get player() { return this.playback.player; }
   /** The blind preview's player. */
-  get blindPlayer() {
-    return this.playback.blindPlayer;
-  }
-  playScene(id) {
-    this.playback.play(id);
-  }
-  sceneGo() {
-    this.playback.go();
-  }
-  sceneBack() {
-    this.playback.back();
-  }
-  onStopScene() {
-    this.playback.stop();
-  }
-  releaseAll() {
-    this.playback.releaseAll();
-  }
-  startBlind(scene, index = 0) {
-    this.playback.startBlind(scene, index);
-  }
-  stopBlind() {
-    this.playback.stopBlind();
-  }
+  get blindPlayer() { return this.playback.blindPlayer; }
+  playScene(id) { this.playback.play(id); }
+  sceneGo() { this.playback.go(); }
+  sceneBack() { this.playback.back(); }
+  onStopScene() { this.playback.stop(); }
+  releaseAll() { this.playback.releaseAll(); }
+  startBlind(scene, index = 0) { this.playback.startBlind(scene, index); }
+  stopBlind() { this.playback.stopBlind(); }
   /** A rebuilt rig or Show mode ends any preview. */
-  _stopBlind() {
-    this.stopBlind();
-  }
-  get blinding() {
-    return this.playback.blinding;
-  }
-  get blindName() {
-    return this.playback.blindName;
-  }
-  visOf(i) {
-    return this.playback.visOf(i);
-  }
+  _stopBlind() { this.stopBlind(); }
+  get blinding() { return this.playback.blinding; }
+  get blindName() { return this.playback.blindName; }
+  visOf(i) { return this.playback.visOf(i); }
 }
 
 // Each area adds its methods; defineProperties (not Object.assign) so that
