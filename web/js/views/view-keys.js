@@ -72,8 +72,6 @@ export function wireShowKeys(win, c) {
     if (doc.visibilityState === 'hidden') away();
   });
   doc.addEventListener('focusin', () => {
-    if (!isTyping(doc)) return;
-    c.releaseHoldKeys();
-    guard.release();
+    if (isTyping(doc)) away();
   });
 }
