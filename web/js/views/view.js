@@ -9,38 +9,17 @@
 import { NullTopView, NullLinkView, NullRailView, NullLayoutView, NullConsoleView } from './null-shell.js';
 import { NullScenesView, NullCueKeysView, NullEditorView, NullRecordView } from './null-show.js';
 import { NullRigView, NullRoomView, NullProgrammerView, NullWizardView } from './null-rig.js';
-import { NullVis3dView, NullPopoutView, NullStageView } from './null-stage.js';
+import { NullStageView } from './null-stage.js';
 import {
   NullSettingsView, NullWelcomeView, NullFilesView, NullUpdatesView, NullRemoteView, NullFtcLiveView, NullAutosaveView,
   NullSystemView,
 } from './null-settings.js';
 
-export {
-  NullTopView,
-  NullLinkView,
-  NullRailView,
-  NullLayoutView,
-  NullConsoleView,
-  NullScenesView,
-  NullCueKeysView,
-  NullEditorView,
-  NullRecordView,
-  NullRigView,
-  NullRoomView,
-  NullProgrammerView,
-  NullWizardView,
-  NullVis3dView,
-  NullPopoutView,
-  NullStageView,
-  NullSettingsView,
-  NullWelcomeView,
-  NullFilesView,
-  NullUpdatesView,
-  NullRemoteView,
-  NullFtcLiveView,
-  NullAutosaveView,
-  NullSystemView,
-};
+export * from './null-shell.js';
+export * from './null-show.js';
+export * from './null-rig.js';
+export * from './null-stage.js';
+export * from './null-settings.js';
 
 // ---- the whole page ----
 
