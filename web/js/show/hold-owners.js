@@ -31,8 +31,4 @@ export class HoldOwners {
   clear(machine) {
     this._owners.delete(machine);
   }
-
-  holds(machine, owner) {
-    return this._owners.get(machine)?.has(owner) ?? false;
-  }
 }
