@@ -1,6 +1,7 @@
 // The live state: how attribute changes reach the fixture records, the
-// per-fixture push of bulk lines (through the channel maths of channels.js)
-// with its cache and periodic full refresh, and colour resolution per fixture.
+// per-fixture push of bulk lines (through the channel maths of channels.js;
+// the link keeps what was last sent and when all goes out again), and colour
+// resolution per fixture.
 
 import { DEFAULT_COLOR, DEFAULT_HOME, DOTS_MATCH, ledCss, profileOf } from './fixture.js';
 import { channelsOf, colorsOfProfile, gobosOfProfile, isMix, led, openGobo, wheelEntry } from './channels.js';
