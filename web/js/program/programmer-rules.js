@@ -3,7 +3,7 @@
 // sliders, and the sums its read-back shows (percentages, strobe rates,
 // degrees from home). Nothing here touches the page or the rig.
 
-import { PAN_TRAVEL_DEG, TILT_TRAVEL_DEG, kindInfo } from '../rig/fixture.js';
+import { PAN_TRAVEL_DEG, STROBE_OPEN_FROM, TILT_TRAVEL_DEG, kindInfo } from '../rig/fixture.js';
 
 export const PROG_VIEWS = Object.freeze(['selection', 'each']);
 export const PROG_VIEW_LABELS = Object.freeze({ selection: 'Selection', each: 'Each fixture' });
@@ -39,7 +39,7 @@ export const PROG_GROUPS = Object.freeze([
 export const INTENSITY_QUICK = Object.freeze([['0', 0], ['50%', 128], ['Full', 255]]);
 export const STROBE_QUICK = Object.freeze([['Off', 255], ['Slow', 55], ['Medium', 130], ['Fast', 215]]);
 /** Strobe values at and above this read as open. */
-export const STROBE_OPEN_FROM = 250;
+export { STROBE_OPEN_FROM };
 
 /** Half of each head's travel in degrees: the Position faders run ± this. */
 export const PAN_HALF = PAN_TRAVEL_DEG / 2;

@@ -5,7 +5,8 @@
 
 import {
   COLOR_WHEELS, DEFAULT_COLOR, DEFAULT_GOBO, DEFAULT_WHEEL, DOTS_MATCH, FOG_MIN, GOBO_WHEELS, HAZE_MIN,
-  LED_MACRO_COLOR, LED_MACRO_SPEED, LED_MACRO_VAL, STROBE_MIN, ledColorsFor, ledCss, ledMix, ledWhite, profileOf,
+  LED_MACRO_COLOR, LED_MACRO_SPEED, LED_MACRO_VAL, STROBE_MIN, STROBE_OPEN_FROM, ledColorsFor, ledCss, ledMix,
+  ledWhite, profileOf,
 } from './fixture.js';
 import { clamp } from '../core/util.js';
 
@@ -19,9 +20,6 @@ import { clamp } from '../core/util.js';
  *   segs?: unknown, [level: string]: unknown}} ChannelRecord
  * @typedef {(name: string, v: number) => void} PutChannel sets a named channel of the profile, clamped
  */
-
-// Strobe values at and above this read as open on fixtures that translate strobe.
-const STROBE_OPEN_FROM = 250;
 
 /** @param {unknown} v */
 const num = (v) => {

@@ -285,6 +285,8 @@ export const HAZE_MIN = 11;
 export const HAZE_MAX = 126;
 export const STROBE_MIN = 16;
 export const STROBE_OPEN = 255;
+/** Strobe values at and above this read as open on fixtures that translate strobe. */
+export const STROBE_OPEN_FROM = 250;
 export const STROBE_LO = 20;
 export const STROBE_HI = 240;
 export const STROBE_SPEEDS = deepFreeze([
