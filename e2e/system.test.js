@@ -156,10 +156,19 @@ test('placement across restarts, and the tray: hide, keep running, show, Quit', 
       return icons.length === 1 ? icons : null;
     }, { what: 'the tray icon' });
     const shownBefore = await windowsOfClass(session, APP_CLASS, { visibleOnly: true });
-    await clickAt(session, icon.x + icon.width / 2, icon.y + icon.height / 2, 3);
-    // The menu is Show, then Quit; the keys go to it once it is on the screen.
-    await waitFor(async () => (await windowsOfClass(session, APP_CLASS, { visibleOnly: true }))
-      .some((id) => !shownBefore.includes(id)), { what: 'the tray icon’s menu' });
+    // The menu is Show, then Quit; the keys go to it once it is on the screen. A right-click that
+    // reaches the icon before it takes input opens nothing, so an unanswered one is pressed again.
+    const menuShown = async () => (await windowsOfClass(session, APP_CLASS, { visibleOnly: true }))
+      .some((id) => !shownBefore.includes(id));
+    for (let press = 1; ; press++) {
+      await clickAt(session, icon.x + icon.width / 2, icon.y + icon.height / 2, 3);
+      try {
+        await waitFor(menuShown, { timeoutMs: 3000, what: 'the tray icon’s menu' });
+        break;
+      } catch (err) {
+        if (press === 4) throw err;
+      }
+    }
     await pressKeys(session, 'Down', 'Down', 'Return');
     const ended = await app.waitForExit(15000);
     assert.deepEqual(ended, { code: 0, signal: null });
