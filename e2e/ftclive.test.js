@@ -163,8 +163,11 @@ test('a match on the scoring server drives the rig at every moment', async (t) =
     for (let i = 0; i < 100; i++) ftc.send(EVENT, { type: 'SHOW_PREVIEW', params: { matchName: `Q${i + 3}` } });
     await waitStatus(/Last: Q102 preview\.$/, 'the last of the burst');
     // It keeps taking clock readings and pinging on the same connection.
-    await waitFor(() => feed.received.filter((r) => r === 'ping').length >= 1, { what: 'a keep-alive', timeoutMs: 15000 });
-    assert.ok(feed.received.filter((r) => r.startsWith('TIMESYNC:')).length >= 2);
+    // The keep-alive's ping and its clock request are two frames: both are waited for.
+    const count = (match) => feed.received.filter(match).length;
+    await waitFor(() => count((r) => r === 'ping') >= 1 && count((r) => r.startsWith('TIMESYNC:')) >= 2, {
+      what: 'a keep-alive with a clock request', timeoutMs: 15000,
+    });
     assert.equal(ftc.feeds(EVENT).length, 1);
   });
 
