@@ -35,6 +35,13 @@ DEB_PACKAGES=(
   # the setup sheet's tests: PDF readers nobody here wrote check, read back
   # and render the sheets
   qpdf poppler-utils
+  # the network output road: OLA's daemon, its C++ client library, and its
+  # Python client, which reads universes back in the tests
+  ola libola-dev ola-python
+  # port changes from the kernel's device events
+  libudev-dev udev
+  # the release: the browser edition's zip, the guide's pictures optimised
+  zip unzip optipng
 )
 
 missing=()
