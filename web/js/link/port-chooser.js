@@ -2,6 +2,8 @@
 // full-window overlay with one button per port; Escape, Cancel or a click
 // outside the box means no choice.
 
+import { CLOSE_KEY } from '../shell/key-map.js';
+
 const STYLE_ID = 'rv-port-chooser-style';
 
 // Scoped to the chooser; every colour is the page's palette, with fallbacks
@@ -95,7 +97,7 @@ export function choosePort(doc, ports) {
       resolve(choice);
     };
     const onKey = (ev) => {
-      if (ev.key !== 'Escape') return;
+      if (ev.key !== CLOSE_KEY) return;
       ev.preventDefault();
       ev.stopPropagation();
       finish(null);

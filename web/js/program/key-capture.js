@@ -3,6 +3,7 @@
 // Escape stop it, a modifier alone is waited past, a key with Ctrl, Alt or
 // Meta held is refused — and a refused key keeps it waiting.
 
+import { CLOSE_KEY, SKIP_KEY } from '../shell/key-map.js';
 import { NO_MODIFIERS } from '../show/cue-keys.js';
 import { checkSceneKey, sceneWithKey } from '../show/scene-keys.js';
 import { keyIsCueKey, keyPlays } from './editor-texts.js';
@@ -18,9 +19,9 @@ const MODIFIER_KEYS = new Set(['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'O
  */
 export function capturePress(press, scenes, ownId, cueKeys) {
   const name = press?.key;
-  if (name === 'Tab') return { stop: true };
+  if (name === SKIP_KEY) return { stop: true };
   if (MODIFIER_KEYS.has(name)) return { ignore: true };
-  if (name === 'Escape') return { stop: true, clear: true };
+  if (name === CLOSE_KEY) return { stop: true, clear: true };
   if (press.ctrlKey || press.altKey || press.metaKey) return { error: NO_MODIFIERS };
   const checked = checkSceneKey(name);
   if (!('key' in checked)) return { error: checked.error };

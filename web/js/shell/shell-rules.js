@@ -3,6 +3,8 @@
 // the repair of a stored layout, the press-and-hold that leaves Show mode,
 // and the texts the shell writes. Nothing here touches the page.
 
+import { DIAG_CHORD, FOLD_CHORD, isChord } from './key-map.js';
+
 export const UI_MODES = Object.freeze(['show', 'program', 'setup']);
 
 /** The tabs each mode allows; the first is where a mode change lands. */
@@ -245,12 +247,10 @@ export const foldTexts = (collapsed) => (collapsed
  * Alt, and the operator not typing in a text field nor in a dialog.
  */
 export function isFoldKey(ev, { typing, dialogOpen }) {
-  if (typing || dialogOpen) return false;
-  if (!(ev.ctrlKey || ev.metaKey) || ev.shiftKey || ev.altKey) return false;
-  return String(ev.key).toLowerCase() === 'b';
+  return !typing && !dialogOpen && isChord(ev, FOLD_CHORD);
 }
 
 /** Ctrl+Shift+D (Cmd+Shift+D): show or hide the diagnostics panel. */
 export function isDiagKey(ev) {
-  return (ev.ctrlKey || ev.metaKey) && ev.shiftKey && !ev.altKey && String(ev.key).toLowerCase() === 'd';
+  return isChord(ev, DIAG_CHORD);
 }

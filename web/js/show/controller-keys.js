@@ -5,9 +5,9 @@
 
 import { CUE_KEYS_KEY, boundMessage, capturePress, cueActionOf, readCueKeys } from './cue-keys.js';
 import { sceneKeyOf, sceneWithKey } from './scene-keys.js';
+import { HOLD_MACHINE_KEYS } from '../shell/key-map.js';
 
-/** The rail's hold keys: key → the machine it holds. */
-const HOLD_KEYS = Object.freeze({ f: 'fog', j: 'flash' });
+const HOLD_KEYS = HOLD_MACHINE_KEYS;
 /** The kind of fixture each hold needs; without one its button is disabled and its key does nothing. */
 const HOLD_NEEDS = Object.freeze({ fog: 'fogger', flash: 'bar' });
 

@@ -3,6 +3,7 @@
 // they take the keys a presentation clicker sends — Space, the arrows, Page
 // Up and Page Down — which keep their ordinary jobs while nothing plays.
 
+import { CLOSE_KEY, SKIP_KEY } from '../shell/key-map.js';
 import { SCENE_KEYS_RESERVED, readSceneKey, sceneWithKey, shownKey } from './scene-keys.js';
 
 /** Where the bindings are kept: JSON {go, back}. */
@@ -138,9 +139,9 @@ export const boundMessage = (key, action) => `${cueKeyName(key)} is now ${CUE_AC
  */
 export function capturePress(press, action, bindings, scenes) {
   const name = press?.key;
-  if (name === 'Tab') return { stop: true };
+  if (name === SKIP_KEY) return { stop: true };
   if (MODIFIER_KEYS.has(name)) return { ignore: true };
-  if (name === 'Escape') return { stop: true, clear: true };
+  if (name === CLOSE_KEY) return { stop: true, clear: true };
   if (held(press)) return { error: NO_MODIFIERS };
   if (!isAction(action)) return { stop: true };
   return checkCueKey(name, action, bindings, scenes);

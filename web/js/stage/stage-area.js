@@ -8,6 +8,7 @@
 // it only through the calls it is handed.
 
 import { kindOfMode } from '../rig/fixture.js';
+import { WALK_KEYS } from '../shell/key-map.js';
 import { clamp } from '../core/util.js';
 import {
   beamRim, cameraOf, defaultView, depthOf, flyStep, hull, lineXAt, lineYAt, orbitAfter, panLimits,
@@ -34,16 +35,7 @@ const STROBE_FLICKER_HI = 249;
 
 const DEG = 180 / Math.PI;
 
-/** Walking keys by physical key: which way each pushes {forward, right, up}; Home resets. */
-const FLY_KEYS = Object.freeze({
-  KeyW: { forward: 1 }, ArrowUp: { forward: 1 },
-  KeyS: { forward: -1 }, ArrowDown: { forward: -1 },
-  KeyA: { right: -1 }, ArrowLeft: { right: -1 },
-  KeyD: { right: 1 }, ArrowRight: { right: 1 },
-  Space: { up: 1 }, PageUp: { up: 1 },
-  ShiftLeft: { up: -1 }, ShiftRight: { up: -1 }, PageDown: { up: -1 },
-  Home: 'home',
-});
+const FLY_KEYS = WALK_KEYS;
 
 /** Keys a focused slider or list answers itself: they stay with it. */
 const CONTROL_KEYS = new Set(['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'PageUp', 'PageDown', 'Home']);

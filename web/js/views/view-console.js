@@ -2,6 +2,8 @@
 // Clear. Log lines are drawn once per frame, so a burst of bulk lines costs
 // one layout, and the newest line is scrolled into view.
 
+import { SEND_KEY } from '../shell/key-map.js';
+
 export class ConsoleView {
   constructor(doc) {
     this.doc = doc;
@@ -17,7 +19,7 @@ export class ConsoleView {
   bind(c) {
     this.send.addEventListener('click', () => c.onRawSend());
     this.raw.addEventListener('keydown', (ev) => {
-      if (ev.key !== 'Enter' || ev.isComposing) return;
+      if (ev.key !== SEND_KEY || ev.isComposing) return;
       ev.preventDefault();
       c.onRawSend();
     });

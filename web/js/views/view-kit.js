@@ -4,6 +4,7 @@
 
 import { watchWindowFocusLoss } from '../core/focus-watch.js';
 import { listOpenAfter } from '../core/select-list.js';
+import { PRESS_KEYS } from '../shell/key-map.js';
 
 /**
  * Makes an element. attrs: `class`, `text`, `dataset`, properties and
@@ -178,7 +179,7 @@ export function showLevel(input) {
 }
 
 /** The keys that press a focused hold-to-act control while held. */
-export const HOLD_KEYS = new Set([' ', 'Enter']);
+export const HOLD_KEYS = new Set(PRESS_KEYS);
 
 /**
  * For a hold-to-act control: between press() and release(), lost() is

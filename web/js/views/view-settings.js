@@ -4,9 +4,10 @@
 // lines, and Reset to defaults with its press-and-hold fill.
 
 import { MENU_SECTIONS, RESET_HOLD_MS, versionLine } from '../shell/settings-rules.js';
+import { SETTINGS_NAV_KEYS } from '../shell/key-map.js';
 import { HOLD_KEYS, el, focusGuard, renderMsg, setIdleValue } from './view-kit.js';
 
-const NAV_KEYS = new Set(['ArrowDown', 'ArrowRight', 'ArrowUp', 'ArrowLeft', 'Home', 'End']);
+const NAV_KEYS = new Set(SETTINGS_NAV_KEYS);
 
 export class SettingsView {
   constructor(doc) {
