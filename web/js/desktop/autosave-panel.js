@@ -515,18 +515,20 @@ export class AutosavePanel {
     const K = KINDS[kind];
     const dir = this._settings[K.dir];
     let entries = [];
+    let error = null;
     if (dir) {
       try {
         const listed = await this.files.list(dir);
         entries = Array.isArray(listed) ? listed : [];
-      } catch {
-        entries = [];
+      } catch (err) {
+        error = reasonOf(err);
       }
     }
     // A newer listing of this kind has been asked for meanwhile.
     if (seq !== this._listSeq[kind]) return;
     this.view.autosave.renderFolderList(kind, folderList({
       kind, dir: this._settings[K.dir], entries, file: this._settings[K.file], armed: this._armed, now: this.time.wallNow(),
+      error,
     }));
   }
 

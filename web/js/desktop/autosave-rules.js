@@ -171,6 +171,8 @@ export const T = Object.freeze({
   // The folder lists.
   listTitle: { rig: 'In your rigs folder', scenes: 'In your scenes folder' },
   emptyFolder: 'Nothing saved in the folder yet.',
+  // The host's text names the folder and the reason.
+  listFailed: (error) => 'Couldn’t list the files — ' + error,
   noFolderList: 'No folder chosen — see Autosave.',
   current: 'Current',
   replace: 'Replace?',
@@ -190,14 +192,17 @@ export function statusLine({ on, status, kind, configured }) {
 }
 
 /**
- * What a folder list shows: {title, note} when empty, else {title, rows}
- * with one row per entry, newest first as listed.
+ * What a folder list shows: {title, note, tone} when empty or when the
+ * listing failed (`error`, the host's text; a folder that fails is not an
+ * empty one), else {title, rows} with one row per entry, newest first as
+ * listed.
  * @param {{kind: string, dir: string|null, entries: {name: string, modified: number}[], file: string|null,
- *   armed: {kind: string, file: string}|null, now: number}} s
+ *   armed: {kind: string, file: string}|null, now: number, error?: string|null}} s
  */
-export function folderList({ kind, dir, entries, file, armed, now }) {
+export function folderList({ kind, dir, entries, file, armed, now, error = null }) {
   const title = T.listTitle[kind];
-  if (entries.length === 0) return { title, note: dir ? T.emptyFolder : T.noFolderList, rows: [] };
+  if (dir && error !== null) return { title, note: T.listFailed(error), tone: 'error', rows: [] };
+  if (entries.length === 0) return { title, note: dir ? T.emptyFolder : T.noFolderList, tone: '', rows: [] };
   const rows = entries.map((entry) => {
     const row = { file: entry.name, name: baseOf(entry.name), time: listedTime(entry.modified, now) };
     if (file && sameFile(file, entry.name)) return { ...row, button: 'current', text: T.current, title: '' };
@@ -206,5 +211,5 @@ export function folderList({ kind, dir, entries, file, armed, now }) {
     }
     return { ...row, button: 'open', text: T.open, title: '' };
   });
-  return { title, note: '', rows };
+  return { title, note: '', tone: '', rows };
 }

@@ -71,13 +71,13 @@ export class AutosaveView {
   }
 
   /** One folder list: its heading, then its note or one row per file with its button. */
-  renderFolderList(kind, { title, note, rows }) {
+  renderFolderList(kind, { title, note, tone, rows }) {
     const box = this.lists[kind];
     if (!box) return;
     const doc = this.doc;
     const children = [el(doc, 'h4', { class: 'folder-list-title', text: title })];
     if (rows.length === 0) {
-      children.push(el(doc, 'p', { class: 'folder-list-note', text: note }));
+      children.push(el(doc, 'p', { class: 'folder-list-note', text: note, dataset: { kind: tone } }));
     } else {
       const list = el(doc, 'div', { class: 'folder-rows', role: 'list' });
       for (const row of rows) {

@@ -167,6 +167,9 @@ test('a failing folder: the status says why, the log says it once, and saving re
   assert.deepEqual(statusOf(rig, 'rig'), { text: 'Couldn’t save — ' + error, kind: 'error' });
   assert.equal(rig.c.logs.filter((l) => l.text === '! Autosave (rig): ' + error).length, 1);
   assert.equal(rig.c.logs.filter((l) => l.text === '! Autosave (scene set): ' + error).length, 1);
+  // The folder list says the folder failed rather than showing it empty.
+  await rig.panel.refreshLists();
+  assert.deepEqual([folderList(rig, 'rig').note, folderList(rig, 'rig').tone], ['Couldn’t list the files — ' + error, 'error']);
   rig.folders.failing.delete('list');
   await tick(rig);
   assert.match(statusOf(rig, 'rig').text, /^Saved as Main hall\.json at /);
@@ -261,7 +264,8 @@ test('mount fills unset folders with the defaults; without them the folders stay
     const rig = await autosaveRig({ folders, stored: { rvAutosave: { on: true } } });
     const shown = rig.view.last('autosave.renderAutosave')[0];
     assert.deepEqual([shown.kinds.rig.folder, shown.kinds.rig.chosen], ['No folder chosen', false]);
-    assert.deepEqual(folderList(rig, 'rig'), { title: 'In your rigs folder', note: 'No folder chosen — see Autosave.', rows: [] });
+    assert.deepEqual(folderList(rig, 'rig'),
+      { title: 'In your rigs folder', note: 'No folder chosen — see Autosave.', tone: '', rows: [] });
     assert.equal(folders.count('write'), 0);
   });
 });
@@ -409,6 +413,21 @@ test('after a crash the file can be newer than the store: it is taken, never wri
     assert.equal(folders.json(RIGS, 'Main hall (2).json').rig.heads[0].addr, 77);
     assert.equal(rig.c.state.fixtures[1].addr, 150);
     assert.match(statusOf(rig, 'rig').text, / What the app had is saved as Main hall \(2\)\.json\.$/);
+  });
+
+  await t.test('a listing that fails is not taken for a file that is not there', async () => {
+    const { folders, snapshot } = await crashed();
+    const onDisk = folders.text(RIGS, 'Main hall.json');
+    const error = 'could not read the folder /show/Rigs: Permission denied';
+    folders.failing.set('list', error);
+    const rig = await autosaveRig({ folders, backing: snapshot });
+    await tick(rig);
+    assert.equal(folders.text(RIGS, 'Main hall.json'), onDisk, 'nothing written while the folder cannot be listed');
+    assert.deepEqual(statusOf(rig, 'rig'), { text: 'Couldn’t save — ' + error, kind: 'error' });
+    folders.failing.delete('list');
+    await tick(rig);
+    assert.equal(rig.c.state.fixtures[1].addr, 150, 'once listed, the newer file is taken');
+    assert.equal(folders.text(RIGS, 'Main hall.json'), onDisk);
   });
 
   await t.test('a store that is up to date is simply saved on', async () => {

@@ -86,9 +86,13 @@ test('the status line', () => {
 test('the folder lists: notes, rows, and the current and armed files', () => {
   const now = new Date(2026, 4, 1, 18, 0, 0).getTime();
   assert.deepEqual(folderList({ kind: 'rig', dir: '/r', entries: [], file: null, armed: null, now }),
-    { title: 'In your rigs folder', note: 'Nothing saved in the folder yet.', rows: [] });
+    { title: 'In your rigs folder', note: 'Nothing saved in the folder yet.', tone: '', rows: [] });
   assert.deepEqual(folderList({ kind: 'scenes', dir: null, entries: [], file: null, armed: null, now }),
-    { title: 'In your scenes folder', note: 'No folder chosen — see Autosave.', rows: [] });
+    { title: 'In your scenes folder', note: 'No folder chosen — see Autosave.', tone: '', rows: [] });
+  // A folder that cannot be read is not an empty folder: the list says what failed.
+  const error = 'could not read the folder /r: Permission denied';
+  assert.deepEqual(folderList({ kind: 'rig', dir: '/r', entries: [], file: null, armed: null, now, error }),
+    { title: 'In your rigs folder', note: 'Couldn’t list the files — ' + error, tone: 'error', rows: [] });
 
   const entries = [
     { name: 'Main Hall.json', modified: new Date(2026, 4, 1, 9, 41).getTime() },
