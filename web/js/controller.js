@@ -25,6 +25,8 @@ import { Playback } from './show/playback.js';
 import { liveEffectMethods } from './show/controller-effects.js';
 import { machineMethods } from './show/controller-machines.js';
 import { desktopMethods } from './desktop/controller-desktop.js';
+import { browserMethods } from './files/controller-browser.js';
+import { browserPage as plainBrowserPage } from './files/browser-page.js';
 import { configMethods } from './rig/controller-config.js';
 import { saveMethods } from './shell/controller-save.js';
 import { settingsMethods } from './shell/controller-settings.js';
@@ -71,6 +73,8 @@ export class MovingHeadController {
    * @param {{edition: string, version: string}|null} [deps.edition] the edition record
    * @param {{WebSocket: Function, fetch: Function}|null} [deps.ftcNet] the desktop app's clients for the
    *   FTC Live feed (`__rvFtcLive`); null in a browser
+   * @param {ReturnType<typeof plainBrowserPage>} [deps.browserPage] what a plain browser page has of its own
+   *   (its files, its clients, where it was served from); null in the desktop app
    */
   constructor({
     store = localStore(), session = sessionStore(), view = new NullView(),
@@ -79,6 +83,7 @@ export class MovingHeadController {
     updater = globalThis.__rvUpdater ?? null, remoteHook = globalThis.__rvRemote ?? null,
     edition = globalThis.RV_EDITION ?? null, ftcNet = globalThis.__rvFtcLive ?? null,
     files = globalThis.__rvFiles ?? null, system = globalThis.__rvSystem ?? null,
+    browserPage = plainBrowserPage(),
   } = {}) {
     this.store = store;
     this.session = session;
@@ -97,6 +102,9 @@ export class MovingHeadController {
     this.ftclive = null;
     this.hostFiles = files;
     this.hostSystem = system;
+    this.browserPage = browserPage;
+    /** Why the FTC Live feed cannot be reached from this page, or null. */
+    this.ftcBlocked = null;
     /** Autosave and the System section, once mounted with the host's hooks. */
     this.autosave = null;
     this.system = null;
@@ -271,7 +279,7 @@ export class MovingHeadController {
 for (const area of [
   patchMethods, stateMethods, lookMethods, roomMethods, aimMethods, logMethods,
   shellMethods, namesMethods, libraryMethods, liveEffectMethods,
-  machineMethods, desktopMethods, configMethods, saveMethods, settingsMethods, scenesTabMethods, keyMethods,
+  machineMethods, desktopMethods, browserMethods, configMethods, saveMethods, settingsMethods, scenesTabMethods, keyMethods,
   programmerMethods, matchMethods, setupMethods, sheetMethods, recordMethods, editorMethods, stageDelegates,
 ]) {
   Object.defineProperties(MovingHeadController.prototype, Object.getOwnPropertyDescriptors(area));

@@ -1,18 +1,19 @@
 // The match feed on the controller: the FTC Live link, mounted at start-up
-// only in the desktop app (where the page may open plain connections to the
-// scoring computer).
+// when the page has clients for it (the desktop app's, or a plain browser's,
+// which over https is blocked from the scoring computer and says why).
 
 import { FtcLiveLink } from './ftclive-link.js';
 
 /**
  * @typedef {ConstructorParameters<typeof FtcLiveLink>[0]} FtcDeps
  * @typedef {import('./ftclive-link.js').FtcApp & Pick<FtcDeps, 'view' | 'store' | 'time'>
- *   & {ftcNet: FtcDeps['net'], ftclive: FtcLiveLink|null}} MatchHost the controller as the feed's mount reads it
+ *   & {ftcNet: FtcDeps['net'], ftcBlocked: string|null, ftclive: FtcLiveLink|null}} MatchHost the controller as
+ *   the feed's mount reads it
  */
 
 export const matchMethods = {
   /**
-   * The FTC Live section and its link, when the page has the desktop app's clients (`this.ftcNet`).
+   * The FTC Live section and its link, when the page has clients for it (`this.ftcNet`).
    * @this {MatchHost}
    */
   _mountFtcLive() {
@@ -23,6 +24,7 @@ export const matchMethods = {
       view: this.view,
       store: this.store,
       time: this.time,
+      blocked: this.ftcBlocked,
     });
     this.ftclive.mount();
   },

@@ -5,8 +5,9 @@
 // each to the match triggers. It only listens: it sends the server nothing
 // but keep-alives and clock requests.
 //
-// It exists only in the desktop app: a page served over https in a plain
-// browser may not open plain connections to a computer on the local network.
+// A page served over https in a plain browser may not open plain connections
+// to a computer on the local network: there it is `blocked`, and says so
+// instead of trying.
 
 import { reasonOf } from '../core/util.js';
 import * as R from './ftc-rules.js';
@@ -34,10 +35,12 @@ export class FtcLiveLink {
    * @param {{getJSON: Function, setJSON: Function}} deps.store
    * @param {{now: Function, wallNow: Function, setTimeout: Function, clearTimeout: Function,
    *   setInterval: Function, clearInterval: Function}} deps.time
+   * @param {string|null} [deps.blocked] why this page may not reach the scoring computer at all; null when it may
    */
-  constructor({ app, net, view, store, time }) {
+  constructor({ app, net, view, store, time, blocked = null }) {
     this.app = app;
     this.net = net;
+    this.blocked = blocked;
     this.view = view;
     this.store = store;
     this.time = time;
@@ -130,6 +133,7 @@ export class FtcLiveLink {
       this._say(text, 'error');
       return false;
     };
+    if (this.blocked) return refuse(this.blocked);
     if (!host) return refuse(R.NO_HOST);
     if (!event) return refuse(R.NO_EVENT);
     if (typeof this.net?.WebSocket !== 'function') return refuse(R.NO_CLIENT);
@@ -201,6 +205,10 @@ export class FtcLiveLink {
   async loadEvents(say = false) {
     const host = this.settings.host;
     if (!host) return false;
+    if (this.blocked) {
+      if (say) this._say(this.blocked, 'error');
+      return false;
+    }
     let codes;
     try {
       const res = await this.net.fetch(R.eventsUrl(host), { cache: 'no-store' });

@@ -101,6 +101,7 @@ export const shellMethods = {
     // 5. The companion modules (the setup wizard first), the names, then the scene list.
     this._mountWizard();
     this._mountDesktop();
+    this._mountBrowser();
     this._mountEditor();
     this._mountProgrammer();
     this._showNames();

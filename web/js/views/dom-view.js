@@ -30,6 +30,7 @@ import { RemoteView } from './view-remote.js';
 import { TopBarView } from './view-topbar.js';
 import { UpdatesView } from './view-updates.js';
 import { AutosaveView } from './view-autosave.js';
+import { EditionView } from './view-edition.js';
 import { SystemView } from './view-system.js';
 import { WelcomeView } from './view-welcome.js';
 import { WizardView } from './view-wizard.js';
@@ -58,6 +59,7 @@ export class DomView extends NullView {
     this.remote = new RemoteView(doc);
     this.ftclive = new FtcLiveView(doc);
     this.autosave = new AutosaveView(doc);
+    this.edition = new EditionView(doc);
     this.system = new SystemView(doc);
     this.settings = new SettingsView(doc);
     this.welcome = new WelcomeView(doc);

@@ -48,10 +48,14 @@ export class AutosaveView {
   }
 
   // Un-hiding the section gives it its entry in the Settings dialog.
+  // A plain browser with files of its own shows them too: they stop being desktop-only parts.
   showAutosave() {
-    if (this.section) this.section.hidden = false;
-    for (const list of Object.values(this.lists)) if (list) list.hidden = false;
-    for (const part of this.doc.querySelectorAll('[data-autosave-part]')) part.hidden = false;
+    const parts = [this.section, ...Object.values(this.lists), ...this.doc.querySelectorAll('[data-autosave-part]')];
+    for (const part of parts) {
+      if (!part) continue;
+      part.hidden = false;
+      part.removeAttribute('data-desktop');
+    }
   }
 
   renderAutosave({ on, kinds }) {

@@ -10,6 +10,7 @@ import { NullTopView, NullLinkView, NullRailView, NullLayoutView, NullConsoleVie
 import { NullScenesView, NullCueKeysView, NullEditorView, NullRecordView } from './null-show.js';
 import { NullRigView, NullRoomView, NullProgrammerView, NullWizardView } from './null-rig.js';
 import { NullStageView } from './null-stage.js';
+import { NullEditionView } from './view-edition.js';
 import {
   NullSettingsView, NullWelcomeView, NullFilesView, NullUpdatesView, NullRemoteView, NullFtcLiveView, NullAutosaveView,
   NullSystemView,
@@ -46,6 +47,7 @@ export class NullView {
     this.remote = new NullRemoteView();
     this.ftclive = new NullFtcLiveView();
     this.autosave = new NullAutosaveView();
+    this.edition = new NullEditionView();
     this.system = new NullSystemView();
   }
 

@@ -19,7 +19,7 @@ import { RecordingView } from './view.js';
  */
 export function makeRig({
   stored = {}, backing = null, connected = false, updater = null, remoteHook = null, ftcNet = null, files = null,
-  system = null,
+  system = null, browserPage = null,
 } = {}) {
   const storage = backing ?? new MemoryStorage();
   if (!backing) {
@@ -31,7 +31,7 @@ export function makeRig({
   const session = new MemoryStorage();
   const c = new MovingHeadController({
     store: makeStore(storage), session: makeStore(session), view, time: clock, updater, remoteHook, ftcNet, files,
-    system,
+    system, browserPage,
     edition: { edition: 'desktop', version: '0.3.6' },
   });
   c.state.connected = connected;
