@@ -67,6 +67,14 @@ async function openPage({ serial, welcome = false }) {
     }
   }, serial);
   if (!welcome) await page.evaluateOnNewDocument(() => sessionStorage.setItem('dmxWelcomeSkipped', '1'));
+  // A browser without the File System Access API: files go out as downloads
+  // and come in through the file picker (browser-files.test.js has the other road).
+  await page.evaluateOnNewDocument(() => {
+    for (const name of ['showSaveFilePicker', 'showOpenFilePicker', 'showDirectoryPicker']) {
+      delete window[name];
+      delete Window.prototype[name];
+    }
+  });
   return { context, page, errors };
 }
 
@@ -287,7 +295,8 @@ test('a fresh browser is greeted; a rig goes out as a download and comes back th
     await waitFor(() => page.evaluate(() => 'ready' in document.documentElement.dataset), { what: 'the shell' });
     assert.equal(await welcomeOpen(page), true, 'a browser with no rig is greeted');
     assert.deepEqual(await page.$$eval('#settings-nav [role="tab"]', (tabs) => tabs.filter((e) => !e.hidden)
-      .map((e) => e.textContent)), ['Rig files', 'Scene files', 'Reset'], 'no desktop-only section in a browser');
+      .map((e) => e.textContent)), ['Rig files', 'Scene files', 'Autosave', 'Remote control', 'FTC Live', 'Updates', 'System', 'Reset'],
+    'the desktop-only sections are listed, each with its line');
     await page.click('#welcome-later');
     await waitFor(async () => !(await welcomeOpen(page)), { what: 'the welcome to close' });
     await page.reload();
