@@ -2,7 +2,9 @@
 // newer version exists (quietly a few seconds after start, or when asked)
 // and installs one only when the user presses Install: never in Show mode,
 // and with a second press when the rig is connected or a scene plays, since
-// the lights hold their last look while the app restarts.
+// the lights hold their last look while the app restarts. A copy from the
+// Debian package is told about a newer version but offers no Install: the
+// system's package manager updates it.
 //
 // It draws through the view (the section, its message line and the top
 // bar's chip) and reads the controller's mode, link and live player.
@@ -45,6 +47,7 @@ export class UpdatePanel {
     if (!this.updater) return false;
     const auto = this.autoCheck;
     this.view.updates.showUpdates({ version: this.version, auto });
+    if (this.updater.systemPackage) this.view.updates.renderUpdateSystemNote(T.systemPackage);
     if (auto) {
       this._autoTimer = this.time.setTimeout(() => {
         this._autoTimer = null;
@@ -79,7 +82,12 @@ export class UpdatePanel {
     }
     try {
       const found = await this.updater.check();
-      if (found) {
+      if (found && this.updater.systemPackage) {
+        // Said, but not offered: the package manager installs it.
+        this._forget();
+        this.view.top.renderUpdateChip(true);
+        this._say(T.availableFromSystem(found.version), 'success');
+      } else if (found) {
         this.state = 'available';
         this.found = found;
         this._warned = false;

@@ -8,6 +8,9 @@ export const UPDATE_AUTO_DELAY_MS = 8000;
 export const UPDATE_TEXTS = Object.freeze({
   checking: 'Checking for updates…',
   available: (version) => `Version ${version} is available.`,
+  availableFromSystem: (version) => `Version ${version} is available — the system’s package manager installs it.`,
+  systemPackage: 'This copy was installed from the Debian package, so it is updated through the system’s package '
+    + 'manager (install the newer .deb), not from here.',
   upToDate: (version) => `You’re up to date (version ${version}).`,
   checkFailed: (error) => `Couldn’t check for updates — ${error}`,
   quietFailed: 'Update check failed:',

@@ -4,14 +4,16 @@
 // {done, total} for the progress bar.
 
 /**
- * @param {{check: () => Promise<null|{version: string, body?: string,
+ * @param {{systemPackage?: boolean, check: () => Promise<null|{version: string, body?: string,
  *   downloadAndInstall: (onEvent: Function) => Promise<void>}>}} updater the page interface's updater
- * @returns {{check: () => Promise<null|{version: string, notes: string,
+ * @returns {{systemPackage: boolean, check: () => Promise<null|{version: string, notes: string,
  *   install: (onProgress: (p: {done: number, total: number}) => void) => Promise<void>}>}}
  *   each promise rejects with the host's error text
  */
 export function createUpdaterHook(updater) {
   return {
+    // This copy is the system package manager's to update: it offers no install.
+    systemPackage: updater.systemPackage === true,
     async check() {
       const update = await updater.check();
       if (!update) return null;

@@ -112,6 +112,12 @@ export class NullUpdatesView {
   showUpdates(settings) {}
 
   /**
+   * The note that this copy is the system's package manager's to update (empty text: hidden).
+   * @param {string} text
+   */
+  renderUpdateSystemNote(text) {}
+
+  /**
    * The Updates message line {text, kind: 'error'|'success'|''}.
    * @param {{text: string, kind: string}} msg
    */

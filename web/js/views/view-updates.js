@@ -12,6 +12,7 @@ export class UpdatesView {
     this.installButton = doc.getElementById('update-install');
     this.progress = doc.getElementById('update-progress');
     this.message = doc.getElementById('update-msg');
+    this.systemNote = doc.getElementById('update-system-note');
   }
 
   bind(c) {
@@ -25,6 +26,11 @@ export class UpdatesView {
     this.section.hidden = false;
     this.version.textContent = version;
     this.auto.checked = auto;
+  }
+
+  renderUpdateSystemNote(text) {
+    this.systemNote.textContent = text;
+    this.systemNote.hidden = !text;
   }
 
   renderUpdateMessage({ text, kind }) {

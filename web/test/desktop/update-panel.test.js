@@ -36,8 +36,9 @@ class ScriptedUpdater {
 }
 
 /** A mounted controller with the updater; the quiet check off unless asked for. */
-function updatesRig({ auto = '0', mode = 'program', connected = false } = {}) {
+function updatesRig({ auto = '0', mode = 'program', connected = false, systemPackage = false } = {}) {
   const updater = new ScriptedUpdater();
+  updater.systemPackage = systemPackage;
   const warnings = [];
   const rig = rigOf(['small-9'], { updater, stored: { rvAutoUpdate: auto, dmxUiMode: mode, dmxFixtureCount: '1' } });
   rig.c._hasSerialApi = () => true;
@@ -283,4 +284,26 @@ test('the chip opens Settings at Updates where there is a Settings dialog', asyn
   rig.c.openMenu = (section) => opened.push(section);
   rig.panel.openSettings();
   assert.deepEqual(opened, ['updates']);
+});
+
+test('a copy from the Debian package says so, and tells of a newer version without offering Install', async () => {
+  for (const systemPackage of [false, true]) {
+    const rig = updatesRig({ systemPackage, connected: false });
+    const note = rig.view.last('updates.renderUpdateSystemNote')?.[0] ?? null;
+    assert.equal(note, systemPackage ? 'This copy was installed from the Debian package, so it is updated through the '
+      + 'system’s package manager (install the newer .deb), not from here.' : null, `system package ${systemPackage}`);
+
+    await findUpdate(rig);
+    const now = shown(rig.view);
+    assert.equal(now.chip, true, `system package ${systemPackage}: the chip shows`);
+    assert.equal(now.install.shown, !systemPackage, `system package ${systemPackage}: Install`);
+    assert.deepEqual(now.message, systemPackage
+      ? { text: 'Version 0.3.7 is available — the system’s package manager installs it.', kind: 'success' }
+      : { text: 'Version 0.3.7 is available.', kind: 'success' });
+
+    const installing = rig.panel.install();
+    assert.equal(rig.updater.downloads.length, systemPackage ? 0 : 1, `system package ${systemPackage}: downloads`);
+    rig.updater.downloads[0]?.resolve();
+    await installing;
+  }
 });

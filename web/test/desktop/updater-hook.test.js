@@ -65,3 +65,10 @@ test('install fails with the host’s text', async () => {
   }).check();
   await assert.rejects(update.install(() => {}), (err) => err === 'the download does not match its signature');
 });
+
+test('systemPackage is true only when the page interface says the copy is the system’s', () => {
+  for (const [given, expected] of [[true, true], [false, false], [undefined, false], ['yes', false]]) {
+    const updater = { ...hostUpdater(null), systemPackage: given };
+    assert.equal(createUpdaterHook(updater).systemPackage, expected, `given ${given}`);
+  }
+});
