@@ -41,7 +41,7 @@ before(async () => {
     version: packages.nextVersion,
     notes: 'Faster fades.',
     url: server.url + path.basename(update),
-    signature: await key.sign(update, `ravelle-dmx ${packages.nextVersion}`),
+    signature: await key.sign(update, `ravelle-dmx ${packages.nextVersion} ${path.basename(update)}`),
   };
   await publishManifest(served, published);
 });

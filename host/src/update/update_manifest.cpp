@@ -58,7 +58,12 @@ Result<std::optional<UpdateOffer>> readManifest(const QByteArray& json, const QS
   const QJsonValue platforms = manifest.value(QStringLiteral("platforms"));
   if (!platforms.isObject()) return unreadable(QStringLiteral("no platforms"));
 
-  if (compareVersions(version.toString(), runningVersion) <= 0) return Out::ok(std::nullopt);
+  const int newer = compareVersions(version.toString(), runningVersion);
+  if (newer < 0) {
+    return Out::fail(QStringLiteral("the update server offers version %1, which is older than this one (%2); it is not installed")
+                         .arg(version.toString(), runningVersion));
+  }
+  if (newer == 0) return Out::ok(std::nullopt);
   const QJsonValue entry = platforms.toObject().value(platform);
   if (entry.isUndefined()) return Out::ok(std::nullopt);
   if (!entry.isObject()) return unreadable(QStringLiteral("the %1 package is not an object").arg(platform));
@@ -75,6 +80,24 @@ Result<std::optional<UpdateOffer>> readManifest(const QByteArray& json, const QS
   return Out::ok(UpdateOffer{version.toString(), manifest.value(QStringLiteral("notes")).toString(),
                              manifest.value(QStringLiteral("date")).toString(), address,
                              signature.toString().toUtf8()});
+}
+
+QByteArray releaseTrustedComment(const QString& version, const QString& packageFileName) {
+  return QStringLiteral("ravelle-dmx %1 %2").arg(version, packageFileName).toUtf8();
+}
+
+QString signedReleaseProblem(const QByteArray& trustedComment, const UpdateOffer& offer, const QString& runningVersion) {
+  if (!isVersionText(offer.version) || compareVersions(offer.version, runningVersion) <= 0) {
+    return QStringLiteral("version %1 is not newer than this one (%2); it is not installed")
+        .arg(offer.version, runningVersion);
+  }
+  const QByteArray expected = releaseTrustedComment(offer.version, offer.url.fileName());
+  if (trustedComment == expected) return {};
+  constexpr qsizetype kShown = 120;
+  QString named = QString::fromUtf8(trustedComment.left(kShown)).simplified();
+  if (trustedComment.size() > kShown) named += QStringLiteral("…");
+  return QStringLiteral("the signature is for another release (it names \"%1\", this update is \"%2\")")
+      .arg(named, QString::fromUtf8(expected));
 }
 
 }  // namespace rv

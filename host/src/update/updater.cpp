@@ -49,6 +49,12 @@ void Updater::install(const QString& version, InstallEvent onEvent, InstallDone 
     done(signature.error());
     return;
   }
+  const QString notThisRelease =
+      signedReleaseProblem(signature.value().trustedComment, *offer_, config_.runningVersion);
+  if (!notThisRelease.isEmpty()) {
+    done(notThisRelease);
+    return;
+  }
   const auto folder = installer_->prepare();
   if (!folder.isOk()) {
     done(folder.error());

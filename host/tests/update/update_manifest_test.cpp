@@ -97,10 +97,17 @@ TEST(UpdateManifest, OffersOnlyANewerVersionWithAPackageForThisPlatform) {
   EXPECT_EQ(offer.value()->notes, "Faster fades.");
   EXPECT_EQ(offer.value()->url, QUrl("https://updates.example.org/ravelle-dmx-0.3.7-linux-x86_64.tar.gz"));
 
-  for (const char* running : {"0.3.7", "0.3.8", "1.0"}) {
+  for (const char* running : {"0.3.7", "0.3.7.0"}) {
     const auto none = readManifest(manifest(full), "linux-x86_64", running);
     ASSERT_TRUE(none.isOk());
     EXPECT_FALSE(none.value().has_value()) << running;
+  }
+  // An older version is a going back, which a forged manifest would offer.
+  for (const char* running : {"0.3.8", "1.0"}) {
+    EXPECT_EQ(readManifest(manifest(full), "linux-x86_64", running).error(),
+              QStringLiteral("the update server offers version 0.3.7, which is older than this one (%1); it is not "
+                             "installed")
+                  .arg(QLatin1String(running)));
   }
   const auto otherPlatform = readManifest(manifest(full), "linux-aarch64", "0.3.6");
   ASSERT_TRUE(otherPlatform.isOk());
@@ -128,6 +135,36 @@ TEST(UpdateManifest, OffersOnlyANewerVersionWithAPackageForThisPlatform) {
       {manifest(noSignature), "the update information is not readable (the linux-x86_64 package has no url or signature)"},
   };
   for (const auto& c : broken) EXPECT_EQ(readManifest(c.json, "linux-x86_64", "0.3.6").error(), c.error) << c.json.constData();
+}
+
+TEST(UpdateManifest, ASignatureCountsOnlyForTheVersionAndFileItNames) {
+  const UpdateOffer offer{"0.3.7", {}, {}, QUrl("https://updates.example.org/d/ravelle-dmx-0.3.7-linux-x86_64.tar.gz"), {}};
+  const QByteArray right = "ravelle-dmx 0.3.7 ravelle-dmx-0.3.7-linux-x86_64.tar.gz";
+  EXPECT_EQ(releaseTrustedComment("0.3.7", "ravelle-dmx-0.3.7-linux-x86_64.tar.gz"), right);
+  const QString names = QStringLiteral("the signature is for another release (it names \"%1\", this update is \"") +
+                        QString::fromLatin1(right) + QStringLiteral("\")");
+  const struct {
+    const char* name;
+    QByteArray comment;
+    const char* running;
+    QString error;
+  } cases[] = {
+      {"the right release", right, "0.3.6", {}},
+      {"an older release's signature", "ravelle-dmx 0.3.5 ravelle-dmx-0.3.5-linux-x86_64.tar.gz", "0.3.6",
+       names.arg("ravelle-dmx 0.3.5 ravelle-dmx-0.3.5-linux-x86_64.tar.gz")},
+      {"the right version of another file", "ravelle-dmx 0.3.7 ravelle-dmx-0.3.7-linux-aarch64.tar.gz", "0.3.6",
+       names.arg("ravelle-dmx 0.3.7 ravelle-dmx-0.3.7-linux-aarch64.tar.gz")},
+      {"the version alone", "ravelle-dmx 0.3.7", "0.3.6", names.arg("ravelle-dmx 0.3.7")},
+      {"more after the file", right + " extra", "0.3.6", names.arg(QString::fromLatin1(right + " extra"))},
+      {"another program's release", "timestamp:1700000000\tfile:ravelle-dmx-0.3.7-linux-x86_64.tar.gz", "0.3.6",
+       names.arg("timestamp:1700000000 file:ravelle-dmx-0.3.7-linux-x86_64.tar.gz")},
+      {"the running version", right, "0.3.7", "version 0.3.7 is not newer than this one (0.3.7); it is not installed"},
+      {"a version behind the running one", right, "0.4", "version 0.3.7 is not newer than this one (0.4); it is not installed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(signedReleaseProblem(c.comment, offer, QString::fromLatin1(c.running)), c.error);
+  }
 }
 
 }  // namespace

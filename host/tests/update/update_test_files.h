@@ -115,9 +115,10 @@ class Minisign {
     return QString::fromLatin1(readAll(path(name + ".pub")).toBase64());
   }
 
-  // The .minisig text for file, signed with the key called name.
+  // The .minisig text for file, signed with the key called name; the
+  // trusted comment is a release's, for the package served as package.tar.gz.
   QByteArray sign(const QString& name, const QString& file, bool legacy = false,
-                  const QString& trustedComment = QStringLiteral("ravelle-dmx 0.3.7")) {
+                  const QString& trustedComment = QStringLiteral("ravelle-dmx 0.3.7 package.tar.gz")) {
     const QString out = path(QStringLiteral("signature.minisig"));
     QFile::remove(out);
     QStringList args{QStringLiteral("-S"), QStringLiteral("-s"), path(name + ".key"), QStringLiteral("-m"), file,

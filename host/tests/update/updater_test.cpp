@@ -129,6 +129,12 @@ TEST_F(UpdaterTest, ACheckFindsANewerVersionOrNothing) {
   const auto same = checkNow(*updater);
   ASSERT_TRUE(same.isOk());
   EXPECT_FALSE(same.value().has_value());
+
+  publish("0.3.5", "/package.tar.gz", minisign_->sign("maker", package_, false, "ravelle-dmx 0.3.5 package.tar.gz"));
+  EXPECT_EQ(checkNow(*updater).error(),
+            "the update server offers version 0.3.5, which is older than this one (0.3.6); it is not installed");
+  EXPECT_EQ(installNow(*updater, "0.3.5").error, "version 0.3.5 is not on offer; check for updates again");
+  EXPECT_EQ(server_.requests("/package.tar.gz"), 0);
 }
 
 TEST_F(UpdaterTest, ACheckThatFailsSaysWhy) {
@@ -201,8 +207,20 @@ TEST_F(UpdaterTest, ABrokenOrTamperedDownloadIsRefusedAndTheRunningCopyStays) {
   const QByteArray signature = minisign_->sign("maker", package_);
   QByteArray flipped = good;
   flipped[flipped.size() / 2] = char(flipped[flipped.size() / 2] ^ 0x01);
-  QByteArray editedComment = signature;
-  editedComment.replace("trusted comment: ravelle-dmx 0.3.7", "trusted comment: ravelle-dmx 9.9.9");
+  // An older release's genuine signature, its comment edited to name this one.
+  QByteArray editedComment = minisign_->sign("maker", package_, false, "ravelle-dmx 0.3.5 package.tar.gz");
+  editedComment.replace("trusted comment: ravelle-dmx 0.3.5 package.tar.gz",
+                        "trusted comment: ravelle-dmx 0.3.7 package.tar.gz");
+  const auto signedFor = [&](const char* comment) { return minisign_->sign("maker", package_, false, comment); };
+  const auto anotherRelease = [](const char* named) {
+    return QStringLiteral("the signature is for another release (it names \"%1\", this update is \"ravelle-dmx 0.3.7 "
+                          "package.tar.gz\")")
+        .arg(QLatin1String(named))
+        .toStdString();
+  };
+  const std::string olderVersion = anotherRelease("ravelle-dmx 0.3.5 package.tar.gz");
+  const std::string otherFile = anotherRelease("ravelle-dmx 0.3.7 other.tar.gz");
+  const std::string versionAlone = anotherRelease("ravelle-dmx 0.3.7");
 
   const QString escaping = dir_.filePath("escaping.tar.gz");
   auto hostile = testing::appPackage(kTop, "new program");
@@ -225,6 +243,12 @@ TEST_F(UpdaterTest, ABrokenOrTamperedDownloadIsRefusedAndTheRunningCopyStays) {
        "the signature is not readable"},
       {"an edited trusted comment", good, editedComment, TestResponse::Mode::Whole,
        "the signature's trusted comment has been altered"},
+      {"signed as an older version", good, signedFor("ravelle-dmx 0.3.5 package.tar.gz"), TestResponse::Mode::Whole,
+       olderVersion.c_str()},
+      {"signed for another file", good, signedFor("ravelle-dmx 0.3.7 other.tar.gz"), TestResponse::Mode::Whole,
+       otherFile.c_str()},
+      {"signed with the version alone", good, signedFor("ravelle-dmx 0.3.7"), TestResponse::Mode::Whole,
+       versionAlone.c_str()},
       {"a legacy signature", good, minisign_->sign("maker", package_, true), TestResponse::Mode::Whole,
        "the signature is in minisign's legacy format"},
       {"a download cut off half-way", good, signature, TestResponse::Mode::CutOffHalfWay, "the download was cut off"},

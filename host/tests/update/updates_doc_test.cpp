@@ -25,7 +25,19 @@ TEST(UpdatesDoc, TheManifestExampleReads) {
   const auto signature = parseMinisignSignature(offer.value()->signature);
   ASSERT_TRUE(signature.isOk()) << signature.error().toStdString();
   EXPECT_EQ(signature.value().algorithm, "ED");
-  EXPECT_EQ(signature.value().trustedComment, "ravelle-dmx 0.3.7");
+  EXPECT_EQ(signedReleaseProblem(signature.value().trustedComment, *offer.value(), "0.3.6"), QString());
+}
+
+TEST(UpdatesDoc, TheSigningCommandWritesTheReleaseComment) {
+  QFile page(QStringLiteral(DOCS_DIR "/updates.md"));
+  ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(page.readAll());
+  const auto command = QRegularExpression(QStringLiteral("minisign -S -s \\S+ -m (ravelle-dmx-\\S+) -t \"([^\"]*)\"")).match(text);
+  ASSERT_TRUE(command.hasMatch());
+  const QString file = command.captured(1);
+  const QString version = QRegularExpression(QStringLiteral("^ravelle-dmx-([0-9.]+)-")).match(file).captured(1);
+  ASSERT_FALSE(version.isEmpty()) << file.toStdString();
+  EXPECT_EQ(command.captured(2).toUtf8(), releaseTrustedComment(version, file));
 }
 
 }  // namespace
