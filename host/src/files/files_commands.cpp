@@ -84,7 +84,8 @@ void registerFilesCommands(CommandTable& table, Dialogs& dialogs) {
                  });
 
   table.add(QStringLiteral("files_list"), RunOn::Worker, {{dir, ArgType::Text}}, [dir](const QJsonObject& args) {
-    return CommandOutcome::ok(toJson(listNamedFiles(args.value(dir).toString())));
+    const auto listed = listNamedFiles(args.value(dir).toString());
+    return listed.isOk() ? CommandOutcome::ok(toJson(listed.value())) : CommandOutcome::fail(listed.error());
   });
 
   table.add(QStringLiteral("files_read"), RunOn::Worker, {{dir, ArgType::Text}, {name, ArgType::Text}},

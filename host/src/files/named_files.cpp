@@ -31,10 +31,14 @@ bool sameApartFromCase(const QString& a, const QString& b) {
 
 }  // namespace
 
-std::vector<ListedFile> listNamedFiles(const QString& folder) {
+Result<std::vector<ListedFile>> listNamedFiles(const QString& folder) {
+  using Listing = Result<std::vector<ListedFile>>;
+  const QString problem = checkFolder(folder);
+  if (!problem.isEmpty()) return Listing::fail(problem);
+  const auto listed = platform::listPlainFiles(folder);
+  if (!listed.isOk()) return Listing::fail(QStringLiteral("could not read the folder %1: %2").arg(folder, listed.error()));
   std::vector<ListedFile> files;
-  if (!checkFolder(folder).isEmpty()) return files;
-  for (const platform::FolderEntry& entry : platform::listPlainFiles(folder)) {
+  for (const platform::FolderEntry& entry : listed.value()) {
     if (entry.modifiedMs < 0) continue;
     const QString name = QString::fromUtf8(entry.name);
     // A name that is not UTF-8 does not survive the round trip.
@@ -45,7 +49,7 @@ std::vector<ListedFile> listNamedFiles(const QString& folder) {
     if (a.modifiedMs != b.modifiedMs) return a.modifiedMs > b.modifiedMs;
     return a.name.toUtf8() < b.name.toUtf8();
   });
-  return files;
+  return Listing::ok(std::move(files));
 }
 
 QJsonArray toJson(const std::vector<ListedFile>& files) {
@@ -60,7 +64,7 @@ QJsonArray toJson(const std::vector<ListedFile>& files) {
 Result<QString> readNamedFile(const QString& folder, const QString& name) {
   const auto file = resolveNamedFile(folder, name);
   if (!file.isOk()) return Result<QString>::fail(file.error());
-  const auto bytes = platform::readWholeFile(file.value().path);
+  const auto bytes = platform::readWholeFile(file.value().path, kMaxNamedFileBytes);
   if (!bytes.isOk()) {
     return Result<QString>::fail(QStringLiteral("could not read %1: %2").arg(file.value().path, bytes.error()));
   }

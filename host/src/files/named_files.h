@@ -18,13 +18,19 @@ struct ListedFile {
   std::int64_t modifiedMs;  // last write, milliseconds since 1970-01-01 UTC
 };
 
+// The most a named file may hold to be read: far beyond any rig or scene
+// set, far below what would take the program's memory.
+inline constexpr std::int64_t kMaxNamedFileBytes = 16 * 1024 * 1024;
+
 // Every plain file of the folder whose name is valid text and passes the name
 // rules, newest first, equal times by name in byte order. Files dated before
-// 1970 are left out. A folder that cannot be read lists as empty.
-std::vector<ListedFile> listNamedFiles(const QString& folder);
+// 1970 are left out. A folder that is not there yet lists as empty; one that
+// cannot be read is an error, never an empty list, since the page takes a
+// name missing from the list as free to write.
+Result<std::vector<ListedFile>> listNamedFiles(const QString& folder);
 QJsonArray toJson(const std::vector<ListedFile>& files);
 
-// The file's text.
+// The file's text. A file over kMaxNamedFileBytes is refused unread.
 Result<QString> readNamedFile(const QString& folder, const QString& name);
 
 // Makes the folder if needed and replaces the file whole. Empty on success,

@@ -33,8 +33,9 @@ QString makeFolders(const QString& folder);
 QString replaceFile(const QString& folder, const QString& tempName, const QString& name, const QByteArray& data);
 
 // The whole contents of a plain file (anything else, such as a pipe, is
-// refused rather than waited on).
-Result<QByteArray> readWholeFile(const QString& path);
+// refused rather than waited on). A file longer than maxBytes is refused
+// without being read, so a huge file cannot take the program's memory.
+Result<QByteArray> readWholeFile(const QString& path, std::int64_t maxBytes);
 
 struct FolderEntry {
   QByteArray name;         // the entry's name as stored, in bytes
@@ -42,9 +43,11 @@ struct FolderEntry {
 };
 
 // The plain files of a folder, links to plain files included (folders, links
-// to folders, broken links and special files left out), in no order. Empty
-// when the folder cannot be read.
-std::vector<FolderEntry> listPlainFiles(const QString& folder);
+// to folders, broken links and special files left out), in no order. A
+// folder that is not there yet lists as empty; one that is there but cannot
+// be read (or an entry that cannot be looked at) fails with the reason, so
+// that a listing never says a name is free when it could not tell.
+Result<std::vector<FolderEntry>> listPlainFiles(const QString& folder);
 
 // What is at a name in a folder, without following a link at the name.
 struct EntryId {

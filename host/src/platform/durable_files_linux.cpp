@@ -16,6 +16,12 @@ namespace {
 
 QString reason(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
+QString tooLarge(std::int64_t maxBytes) {
+  constexpr std::int64_t mb = 1024 * 1024;
+  if (maxBytes >= mb && maxBytes % mb == 0) return QStringLiteral("the file is larger than %1 MB").arg(maxBytes / mb);
+  return QStringLiteral("the file is larger than %1 bytes").arg(maxBytes);
+}
+
 // A descriptor that closes itself.
 class Fd {
  public:
@@ -117,7 +123,7 @@ QString replaceFile(const QString& folder, const QString& tempName, const QStrin
   return {};
 }
 
-Result<QByteArray> readWholeFile(const QString& path) {
+Result<QByteArray> readWholeFile(const QString& path, std::int64_t maxBytes) {
   // Not blocking on open: a pipe under a file's name would otherwise hold
   // the reading thread until something wrote to it.
   Fd file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
@@ -126,11 +132,14 @@ Result<QByteArray> readWholeFile(const QString& path) {
   if (::fstat(file.get(), &st) != 0) return Result<QByteArray>::fail(reason(errno));
   if (S_ISDIR(st.st_mode)) return Result<QByteArray>::fail(reason(EISDIR));
   if (!S_ISREG(st.st_mode)) return Result<QByteArray>::fail(QStringLiteral("not a plain file"));
+  if (st.st_size > maxBytes) return Result<QByteArray>::fail(tooLarge(maxBytes));
 
   QByteArray data;
   if (st.st_size > 0) data.reserve(st.st_size);
   char buffer[65536];
   for (;;) {
+    // A file still growing while it is read is held to the limit as well.
+    if (data.size() > maxBytes) return Result<QByteArray>::fail(tooLarge(maxBytes));
     const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -142,20 +151,50 @@ Result<QByteArray> readWholeFile(const QString& path) {
   return Result<QByteArray>::ok(std::move(data));
 }
 
-std::vector<FolderEntry> listPlainFiles(const QString& folder) {
+Result<std::vector<FolderEntry>> listPlainFiles(const QString& folder) {
+  using Listing = Result<std::vector<FolderEntry>>;
   std::vector<FolderEntry> entries;
   DIR* dir = ::opendir(QFile::encodeName(folder).constData());
-  if (!dir) return entries;
-  while (const dirent* entry = ::readdir(dir)) {
+  if (!dir) {
+    // Not there yet: made on the first write. Anything else (no right to
+    // read it, a file where a folder should be) is not an empty folder.
+    if (errno == ENOENT) return Listing::ok(std::move(entries));
+    return Listing::fail(reason(errno));
+  }
+  int failed = 0;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (!entry) {
+      failed = errno;
+      break;
+    }
     struct stat st {};
     // Follows links: a link to a plain file lists as that file.
-    if (::fstatat(::dirfd(dir), entry->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (::fstatat(::dirfd(dir), entry->d_name, &st, 0) != 0) {
+      const int err = errno;
+      // Gone meanwhile, or a link that leads nowhere (missing, looping or
+      // out of reach): not a file. A folder that can be read but not
+      // searched cannot look at its own entries, and fails here.
+      struct stat self {};
+      if (::fstatat(::dirfd(dir), entry->d_name, &self, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISLNK(self.st_mode)) continue;
+        failed = err;
+      } else if (errno != ENOENT) {
+        failed = errno;
+      } else {
+        continue;
+      }
+      break;
+    }
+    if (!S_ISREG(st.st_mode)) continue;
     const std::int64_t ms =
         static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000 + static_cast<std::int64_t>(st.st_mtim.tv_nsec) / 1000000;
     entries.push_back({QByteArray(entry->d_name), ms});
   }
   ::closedir(dir);
-  return entries;
+  if (failed != 0) return Listing::fail(reason(failed));
+  return Listing::ok(std::move(entries));
 }
 
 std::optional<EntryId> entryAt(const QString& folder, const QString& name) {

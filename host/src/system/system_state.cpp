@@ -10,8 +10,11 @@ namespace {
 
 QString pathIn(const QString& folder, const char* fileName) { return QDir(folder).filePath(QLatin1String(fileName)); }
 
+// The settings file is a few lines; anything near this size is not it.
+constexpr std::int64_t kMaxSettingsBytes = 1024 * 1024;
+
 QByteArray readOrEmpty(const QString& path) {
-  auto bytes = platform::readWholeFile(path);
+  auto bytes = platform::readWholeFile(path, kMaxSettingsBytes);
   return bytes.isOk() ? bytes.value() : QByteArray();
 }
 

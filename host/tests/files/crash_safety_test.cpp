@@ -96,7 +96,7 @@ TEST(CrashSafety, AWriterKilledMidWriteLeavesEveryFileWholeOldOrWholeNew) {
     ++rounds;
 
     for (const QString& name : names) {
-      const auto bytes = platform::readWholeFile(QDir(folder).filePath(name));
+      const auto bytes = platform::readWholeFile(QDir(folder).filePath(name), kMaxNamedFileBytes);
       ASSERT_TRUE(bytes.isOk()) << "round " << rounds << ": " << name.toStdString() << " missing";
       const auto generation = crashtest::wholeGeneration(QString::fromUtf8(bytes.value()));
       ASSERT_TRUE(generation) << "round " << rounds << ": " << name.toStdString() << " is torn ("
@@ -109,7 +109,9 @@ TEST(CrashSafety, AWriterKilledMidWriteLeavesEveryFileWholeOldOrWholeNew) {
     const QStringList all = QDir(folder).entryList(QDir::Files | QDir::Hidden);
     if (all.size() > names.size()) ++killedMidWrite;
     std::set<QString> listed;
-    for (const ListedFile& f : listNamedFiles(folder)) listed.insert(f.name);
+    const auto listing = listNamedFiles(folder);
+    ASSERT_TRUE(listing.isOk()) << listing.error().toStdString();
+    for (const ListedFile& f : listing.value()) listed.insert(f.name);
     ASSERT_EQ(listed, wanted) << "round " << rounds;
   }
   // Without a kill inside a write this test would prove nothing.

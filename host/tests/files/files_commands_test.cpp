@@ -92,6 +92,9 @@ TEST_F(FilesCommands, WriteListReadAndRenameThroughTheCommandLayer) {
   EXPECT_EQ(json("files_read", {{"dir", "  "}, {"name", "B.json"}}).error, "no folder chosen");
   EXPECT_EQ(json("files_write", {{"dir", dir}, {"name", "B.json"}}).error, "files_write: missing argument \"data\"");
   EXPECT_EQ(json("files_list", {{"dir", tmp_.filePath("nowhere")}}).value.toArray().size(), 0);
+  // A folder that fails is an error the page can show, not an empty list.
+  EXPECT_EQ(json("files_list", {{"dir", tmp_.filePath("Rigs/B.json")}}).error,
+            "could not read the folder " + tmp_.filePath("Rigs/B.json") + ": Not a directory");
 }
 
 TEST_F(FilesCommands, TheDefaultFoldersAreInTheDocumentsFolder) {

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
@@ -75,7 +77,8 @@ TEST_F(NamedFiles, TheLongestAcceptedNamesAreWrittenReadListedAndRenamed) {
     EXPECT_EQ(readNamedFile(folder(), name).value(), "second");
   }
   const auto listed = listNamedFiles(folder());
-  ASSERT_EQ(listed.size(), 2u);
+  ASSERT_TRUE(listed.isOk()) << listed.error().toStdString();
+  ASSERT_EQ(listed.value().size(), 2u);
   const QString renamed = QString(kMaxNameBytes - 5, 's') + ".json";
   ASSERT_EQ(renameNamedFile(folder(), ascii, renamed), "");
   EXPECT_EQ(readNamedFile(folder(), renamed).value(), "second");
@@ -141,6 +144,7 @@ TEST_F(NamedFiles, ListingShowsValidPlainFilesNewestFirstThenByName) {
   ASSERT_TRUE(QDir(folder()).mkdir("folder.json"));
   ASSERT_EQ(::symlink("folder.json", QFile::encodeName(path("dirlink.json")).constData()), 0);
   ASSERT_EQ(::symlink("nowhere", QFile::encodeName(path("broken.json")).constData()), 0);
+  ASSERT_EQ(::symlink("loop.json", QFile::encodeName(path("loop.json")).constData()), 0);
   {
     const QByteArray latin1 = QFile::encodeName(tmp_.path()) + "/caf\xe9.json";
     FILE* raw = std::fopen(latin1.constData(), "w");
@@ -150,11 +154,13 @@ TEST_F(NamedFiles, ListingShowsValidPlainFilesNewestFirstThenByName) {
   put("before 1970.json", "x");
   dateAt("before 1970.json", -86400);
 
+  const auto listing = listNamedFiles(folder());
+  ASSERT_TRUE(listing.isOk()) << "links that lead nowhere are left out, not a failure: " << listing.error().toStdString();
+  const std::vector<ListedFile>& listed = listing.value();
   QStringList names;
-  for (const ListedFile& f : listNamedFiles(folder())) names << f.name;
+  for (const ListedFile& f : listed) names << f.name;
   EXPECT_EQ(names, (QStringList{"new.json", "B tie.json", "a tie.json", "b tie.json", "link.json", "old.json"}));
 
-  const auto listed = listNamedFiles(folder());
   EXPECT_EQ(listed.front().modifiedMs, 1750000000000LL);
   const QJsonArray json = toJson(listed);
   EXPECT_EQ(json.at(0).toObject().value("name").toString(), "new.json");
@@ -163,12 +169,92 @@ TEST_F(NamedFiles, ListingShowsValidPlainFilesNewestFirstThenByName) {
   ::unlink((QFile::encodeName(tmp_.path()) + "/caf\xe9.json").constData());
 }
 
-TEST_F(NamedFiles, AFolderThatCannotBeReadListsAsEmpty) {
-  EXPECT_TRUE(listNamedFiles(folder("not there")).empty());
-  EXPECT_TRUE(listNamedFiles("").empty());
-  EXPECT_TRUE(listNamedFiles("relative/folder").empty());
-  put("plain", "x");
-  EXPECT_TRUE(listNamedFiles(path("plain")).empty());
+TEST_F(NamedFiles, AFolderNotThereYetListsAsEmpty) {
+  const auto listed = listNamedFiles(folder("not there/Rigs"));
+  ASSERT_TRUE(listed.isOk()) << listed.error().toStdString();
+  EXPECT_TRUE(listed.value().empty());
+}
+
+// A folder that is there but cannot be read must not pass for an empty one:
+// autosave would take every name as free. Each row breaks a real folder
+// that holds a file, and the listing must fail naming the folder and why.
+TEST_F(NamedFiles, AFolderThatCannotBeReadIsAnErrorNotAnEmptyList) {
+  const bool root = ::geteuid() == 0;
+  struct Row {
+    const char* what;
+    // Root reads and searches any folder whatever its mode, so the mode
+    // rows only run as an ordinary user; the others fail for root too.
+    bool needsUser;
+    std::function<void(const QString& dir)> breakIt;
+    QString reason;
+  };
+  const auto chmodTo = [](mode_t mode) {
+    return [mode](const QString& dir) { ASSERT_EQ(::chmod(QFile::encodeName(dir).constData(), mode), 0); };
+  };
+  const Row rows[] = {
+      {"no rights at all (mode 000)", true, chmodTo(0), "Permission denied"},
+      {"readable but not searchable (mode 444)", true, chmodTo(0444), "Permission denied"},
+      {"the folder replaced by a file", false,
+       [](const QString& dir) {
+         ASSERT_TRUE(QDir(dir).removeRecursively());
+         QFile f(dir);
+         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+       },
+       "Not a directory"},
+      {"the folder replaced by a link to itself", false,
+       [](const QString& dir) {
+         ASSERT_TRUE(QDir(dir).removeRecursively());
+         ASSERT_EQ(::symlink(QFile::encodeName(dir).constData(), QFile::encodeName(dir).constData()), 0);
+       },
+       "Too many levels of symbolic links"},
+  };
+  for (const Row& row : rows) {
+    if (row.needsUser && root) continue;
+    QTemporaryDir base;
+    const QString dir = base.filePath("Rigs");
+    ASSERT_EQ(writeNamedFile(dir, "Main hall.json", "{}"), "") << row.what;
+    ASSERT_TRUE(listNamedFiles(dir).isOk()) << row.what;
+    row.breakIt(dir);
+    const auto listed = listNamedFiles(dir);
+    EXPECT_FALSE(listed.isOk()) << row.what << ": listed " << (listed.isOk() ? listed.value().size() : 0) << " files";
+    EXPECT_EQ(listed.error(), "could not read the folder " + dir + ": " + row.reason) << row.what;
+    ::chmod(QFile::encodeName(dir).constData(), 0700);  // so the temporary folder can go
+  }
+  EXPECT_EQ(listNamedFiles("").error(), "no folder chosen");
+  EXPECT_EQ(listNamedFiles("relative/folder").error(), "the folder \"relative/folder\" is not a full path");
+}
+
+// A file is only read up to a size no rig or scene set comes near; a huge
+// one is refused before it is read. Sparse files, so the test costs no disk.
+TEST_F(NamedFiles, AFileOverTheSizeLimitIsRefusedUnread) {
+  struct Row {
+    const char* name;
+    std::int64_t size;
+    bool readable;
+  };
+  const Row rows[] = {
+      {"at the limit.json", kMaxNamedFileBytes, true},
+      {"one byte over.json", kMaxNamedFileBytes + 1, false},
+      {"two gigabytes.json", 2LL * 1024 * 1024 * 1024, false},
+  };
+  for (const Row& row : rows) {
+    put(row.name, "");
+    ASSERT_EQ(::truncate(QFile::encodeName(path(row.name)).constData(), row.size), 0) << row.name;
+    const auto read = readNamedFile(folder(), row.name);
+    if (row.readable) {
+      ASSERT_TRUE(read.isOk()) << row.name << ": " << read.error().toStdString();
+      EXPECT_EQ(read.value().size(), row.size) << row.name;
+    } else {
+      EXPECT_EQ(read.error(), "could not read " + path(row.name) + ": the file is larger than 16 MB") << row.name;
+    }
+  }
+  // The listing still shows them: the name is taken even if the file cannot be opened.
+  const auto listed = listNamedFiles(folder());
+  ASSERT_TRUE(listed.isOk());
+  QStringList names;
+  for (const ListedFile& f : listed.value()) names << f.name;
+  names.sort();
+  EXPECT_EQ(names, (QStringList{"at the limit.json", "one byte over.json", "two gigabytes.json"}));
 }
 
 TEST_F(NamedFiles, RenamingNeverWritesOverAnotherFile) {
