@@ -20,6 +20,7 @@
 #include "app/windows.h"
 #include "files/dialogs.h"
 #include "files/files_commands.h"
+#include "output/ola_commands.h"
 #include "system/app_icon.h"
 #include "system/system_commands.h"
 #include "system/window_keeper.h"
@@ -116,6 +117,7 @@ class Host : public QObject {
     registerRemoteCommands(commands_, state_.remote);
     registerFilesCommands(commands_, dialogs_);
     registerSystemCommands(commands_, state_.system);
+    registerOlaCommands(commands_, state_.ola);
   }
 
   // Set-up on the window thread, before the event loop runs: the main
@@ -146,6 +148,10 @@ class Host : public QObject {
               std::fprintf(stderr, "the page's renderer process ended abnormally (exit code %d)\n", code);
             });
     page.load(pageFileUrl(config->entry));
+    // A new version on trial after an update is kept once its page is up.
+    connect(&page, &QWebEnginePage::loadFinished, this, [](bool ok) {
+      if (ok) platform::noteReachedPage(QCoreApplication::applicationDirPath(), QCoreApplication::applicationVersion());
+    });
 
     const auto settingsFolder = platform::settingsDir();
     if (!settingsFolder.isOk()) std::fprintf(stderr, "no settings folder: %s\n", qPrintable(settingsFolder.error()));

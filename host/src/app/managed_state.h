@@ -5,6 +5,8 @@
 
 #include "app/clock.h"
 #include "app/events.h"
+#include "output/ola_commands.h"
+#include "output/ola_thread.h"
 #include "remote/remote_slot.h"
 #include "serial/serial_service.h"
 #include "system/system_state.h"
@@ -14,13 +16,16 @@ namespace rv {
 struct ManagedState {
   explicit ManagedState(EventBus& events)
       : serial(events),
-        remote([&events](const QString& name, const QJsonValue& payload) { events.send(name, payload); }) {}
+        remote([&events](const QString& name, const QJsonValue& payload) { events.send(name, payload); }),
+        ola([&events](const OlaStatus& status) { events.send(QStringLiteral("ola-state"), olaStatusJson(status)); }) {}
 
   Serial serial;
   Clock clock;
   RemoteSlot remote;
   // Loaded at set-up, once the main window exists.
   SystemState system;
+  // The OLA road, started when the page asks for it.
+  OlaOutput ola;
 };
 
 }  // namespace rv
