@@ -19,6 +19,7 @@ import { aimMethods } from './rig/controller-aim.js';
 import { logMethods } from './shell/controller-log.js';
 import { shellMethods } from './shell/controller-shell.js';
 import { BridgeLink } from './link/bridge-link.js';
+import { OlaLink } from './link/ola-link.js';
 import { namesMethods } from './shell/controller-names.js';
 import { libraryMethods } from './show/controller-library.js';
 import { Playback } from './show/playback.js';
@@ -70,6 +71,8 @@ export class MovingHeadController {
    * @param {object|null} [deps.remoteHook] the desktop app's remote server (`__rvRemote`); null in a browser
    * @param {object|null} [deps.files] the desktop app's named files (`__rvFiles`); null in a browser
    * @param {object|null} [deps.system] the desktop app's own settings (`__rvSystem`); null in a browser
+   * @param {import('./link/ola-link.js').OlaHost|null} [deps.olaHost] the desktop app's OLA output (`__rvOla`);
+   *   null in a browser
    * @param {{edition: string, version: string}|null} [deps.edition] the edition record
    * @param {{WebSocket: Function, fetch: Function}|null} [deps.ftcNet] the desktop app's clients for the
    *   FTC Live feed (`__rvFtcLive`); null in a browser
@@ -83,6 +86,7 @@ export class MovingHeadController {
     updater = globalThis.__rvUpdater ?? null, remoteHook = globalThis.__rvRemote ?? null,
     edition = globalThis.RV_EDITION ?? null, ftcNet = globalThis.__rvFtcLive ?? null,
     files = globalThis.__rvFiles ?? null, system = globalThis.__rvSystem ?? null,
+    olaHost = globalThis.__rvOla ?? null,
     browserPage = plainBrowserPage(),
   } = {}) {
     this.store = store;
@@ -156,6 +160,15 @@ export class MovingHeadController {
       patchEvery: (patch) => this._patchEvery(patch),
       uiMode: () => this.uiMode,
       setTab: (tab) => this.setTab(tab),
+      mirror: (line) => this.ola.send(line),
+    });
+    this.ola = new OlaLink({
+      host: olaHost, store, view: view.output,
+      log: (direction, text) => this._addLog(direction, text),
+      resend: () => {
+        this.link.forgetSent();
+        this._pushAll();
+      },
     });
     this._loadNames();
     this._loadRoom();

@@ -43,6 +43,7 @@ if (host) {
   installPopoutClose(host);
   window.__rvRemote = createRemoteHook(host);
   installFilesAndSystem(host);
+  window.__rvOla = Object.freeze({ invoke: host.invoke, listen: host.listen });
   // The match feed's own connections to the scoring computer: the web view's clients.
   window.__rvFtcLive = { WebSocket: window.WebSocket, fetch: window.fetch.bind(window) };
   // Only when the host was built or started with an update endpoint.

@@ -3,6 +3,7 @@
 
 import { AutosavePanel } from './autosave-panel.js';
 import { SystemPanel } from './system-panel.js';
+import { reasonOf } from '../core/util.js';
 import { UpdatePanel } from './update-panel.js';
 import { RemoteHost } from '../remote/remote-host.js';
 
@@ -15,6 +16,7 @@ export const desktopMethods = {
   _mountDesktop() {
     this._mountUpdates();
     this._mountFiles();
+    this._mountOutput();
     this._mountRemote();
     this._mountFtcLive();
   },
@@ -47,6 +49,13 @@ export const desktopMethods = {
       this.system.mount();
       this.revealMenuSection('system');
     }
+  },
+
+  /** The Output section and the OLA road, when the host offers its OLA output. */
+  _mountOutput() {
+    if (!this.ola.host) return;
+    this.revealMenuSection('output');
+    this.ola.mount().catch((err) => this._addLog('err', '! OLA output: ' + reasonOf(err)));
   },
 
   /** Remote control, when the host runs a remote server (`this.remoteHook`). */

@@ -79,6 +79,7 @@ const SILENT_LINE = '! No reply within 2s. The port is open but the board is sil
  * @property {(patch: object) => void} patchEvery sets every fixture, redraws and pushes (the sweep)
  * @property {() => string} uiMode the window's mode
  * @property {(tab: string) => void} setTab switches the side panel's tab
+ * @property {(line: string) => void} mirror every line sent also goes here (the OLA road)
  */
 
 export class BridgeLink {
@@ -158,6 +159,7 @@ export class BridgeLink {
     // fixtures' backs; forgetting is cheaper than modelling what each did.
     if (isBarrier(cmd)) this._txCache = [];
     this.out.send(cmd);
+    this.deps.mirror(cmd);
   }
 
   /**

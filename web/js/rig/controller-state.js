@@ -36,7 +36,8 @@ export const stateMethods = {
 
   _pushFixture(i) {
     this._scheduleLookSave();
-    if (!this.state.connected || !this.state.fixtures[i]) return;
+    // The OLA road takes the look with or without the bridge.
+    if (!(this.state.connected || this.ola.active) || !this.state.fixtures[i]) return;
     this.link.pushLine(i, bulkLine(this._startOf(i), this._channels(this.outOf(i))));
   },
 

@@ -11,6 +11,7 @@ export const MENU_SECTIONS = Object.freeze([
   Object.freeze({ name: 'remote', title: 'Remote control', desktop: true }),
   Object.freeze({ name: 'ftclive', title: 'FTC Live', desktop: true }),
   Object.freeze({ name: 'updates', title: 'Updates', desktop: true }),
+  Object.freeze({ name: 'output', title: 'Output', desktop: true }),
   Object.freeze({ name: 'system', title: 'System', desktop: true }),
   Object.freeze({ name: 'reset', title: 'Reset' }),
 ]);

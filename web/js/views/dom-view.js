@@ -32,6 +32,7 @@ import { UpdatesView } from './view-updates.js';
 import { AutosaveView } from './view-autosave.js';
 import { EditionView } from './view-edition.js';
 import { SystemView } from './view-system.js';
+import { OutputView } from './view-output.js';
 import { WelcomeView } from './view-welcome.js';
 import { WizardView } from './view-wizard.js';
 import { NullView } from './view.js';
@@ -61,6 +62,7 @@ export class DomView extends NullView {
     this.autosave = new AutosaveView(doc);
     this.edition = new EditionView(doc);
     this.system = new SystemView(doc);
+    this.output = new OutputView(doc);
     this.settings = new SettingsView(doc);
     this.welcome = new WelcomeView(doc);
     this.wizard = new WizardView(doc);
@@ -80,7 +82,7 @@ export class DomView extends NullView {
     const parts = [
       this.top, this.rail, this.layout, this.scenes, this.rig, this.room, this.stage, this.programmer, this.strip,
       this.console, this.diag, this.updates, this.remote, this.ftclive, this.settings, this.welcome, this.wizard,
-      this.autosave, this.system, this.editor, this.record, this.cueKeys, this.stage.popout, this.stage.vis3d,
+      this.autosave, this.system, this.output, this.editor, this.record, this.cueKeys, this.stage.popout, this.stage.vis3d,
     ];
     for (const part of parts) part.bind(c);
     wireShowKeys(this.doc.defaultView, c);

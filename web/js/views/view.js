@@ -15,6 +15,7 @@ import {
   NullSettingsView, NullWelcomeView, NullFilesView, NullUpdatesView, NullRemoteView, NullFtcLiveView, NullAutosaveView,
   NullSystemView,
 } from './null-settings.js';
+import { NullOutputView } from './null-output.js';
 
 export * from './null-shell.js';
 export * from './null-show.js';
@@ -49,6 +50,7 @@ export class NullView {
     this.autosave = new NullAutosaveView();
     this.edition = new NullEditionView();
     this.system = new NullSystemView();
+    this.output = new NullOutputView();
   }
 
   /**

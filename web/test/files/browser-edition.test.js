@@ -33,8 +33,8 @@ function browserRig({ protocol = 'http:', fsa = true, folder = new FakeFolder('S
 
 test('the browser edition says which sections run in the desktop app only', () => {
   const cases = [
-    { fsa: true, only: ['remote', 'updates', 'system'], autosave: true },
-    { fsa: false, only: ['autosave', 'remote', 'updates', 'system'], autosave: false },
+    { fsa: true, only: ['remote', 'updates', 'output', 'system'], autosave: true },
+    { fsa: false, only: ['autosave', 'remote', 'updates', 'output', 'system'], autosave: false },
   ];
   for (const { fsa, only, autosave } of cases) {
     const { c, shown } = browserRig({ fsa });

@@ -20,8 +20,8 @@ test('FTC Live is out of reach only from a browser page that came over https', (
 test('the browser edition says which sections run in the desktop app only', () => {
   const sections = (page) => desktopOnlyNotes(page).map((n) => n.section);
   assert.deepEqual(sections({ desktop: true, namedFiles: false }), []);
-  assert.deepEqual(sections({ desktop: false, namedFiles: true }), ['remote', 'updates', 'system']);
-  assert.deepEqual(sections({ desktop: false, namedFiles: false }), ['autosave', 'remote', 'updates', 'system']);
+  assert.deepEqual(sections({ desktop: false, namedFiles: true }), ['remote', 'updates', 'output', 'system']);
+  assert.deepEqual(sections({ desktop: false, namedFiles: false }), ['autosave', 'remote', 'updates', 'output', 'system']);
   for (const { section, text } of desktopOnlyNotes({ desktop: false, namedFiles: false })) {
     assert.equal(text, DESKTOP_ONLY[section]);
   }

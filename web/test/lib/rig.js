@@ -16,10 +16,11 @@ import { RecordingView } from './view.js';
  * @param {object|null} [opts.ftcNet] the desktop app's clients for the FTC Live feed (none by default)
  * @param {object|null} [opts.files] the desktop app's named-files hook (none by default)
  * @param {object|null} [opts.system] the desktop app's system-settings hook (none by default)
+ * @param {object|null} [opts.olaHost] the desktop app's OLA output hook (none by default)
  */
 export function makeRig({
   stored = {}, backing = null, connected = false, updater = null, remoteHook = null, ftcNet = null, files = null,
-  system = null, browserPage = null,
+  system = null, browserPage = null, olaHost = null,
 } = {}) {
   const storage = backing ?? new MemoryStorage();
   if (!backing) {
@@ -31,7 +32,7 @@ export function makeRig({
   const session = new MemoryStorage();
   const c = new MovingHeadController({
     store: makeStore(storage), session: makeStore(session), view, time: clock, updater, remoteHook, ftcNet, files,
-    system, browserPage,
+    system, browserPage, olaHost,
     edition: { edition: 'desktop', version: '0.3.6' },
   });
   c.state.connected = connected;

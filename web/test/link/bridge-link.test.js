@@ -25,6 +25,7 @@ function bareLink({ stored = {} } = {}) {
   const logs = [];
   const rig = { lines: ['B1:1,2,3', 'B10:4,5,6'], frameEnd: 18, over: [] };
   const calls = [];
+  const mirrored = [];
   const link = new BridgeLink({
     store: makeStore(storage), time: clock, serial, view: view.link, state,
     log: (direction, text) => {
@@ -48,10 +49,11 @@ function bareLink({ stored = {} } = {}) {
     patchEvery: () => calls.push('patchEvery'),
     uiMode: () => 'program',
     setTab: (tab) => calls.push('setTab ' + tab),
+    mirror: (line) => mirrored.push(line),
   });
   const port = new FakePort({ clock, info: BRIDGE_IDS });
   serial.choice = port;
-  return { link, clock, storage, serial, view, state, logs, rig, calls, port };
+  return { link, clock, storage, serial, view, state, logs, rig, calls, port, mirrored };
 }
 
 test('a link built alone connects, sends the look, and reads the bridge', async () => {
@@ -69,6 +71,16 @@ test('a link built alone connects, sends the look, and reads the bridge', async 
   assert.equal(link.bridgeMax, 256);
   assert.equal(storage.map.get('dmxBridgeMax'), '256');
   assert.equal(view.last('link.renderLinkLine')[0].tone, 'green');
+});
+
+test('every line handed to the link is mirrored whole, with or without a bridge', async () => {
+  const { link, port, mirrored } = bareLink();
+  link.send('X');
+  link.pushLine(0, 'B1:1,2,3');
+  assert.deepEqual(mirrored, ['X', 'B1:1,2,3'], 'no bridge yet');
+  await link.onToggleConnect();
+  await settle();
+  assert.deepEqual(mirrored.slice(2), port.lines, 'the bridge and the mirror get the same lines');
 });
 
 test('a fixture line goes out only when it differs from the last one sent for that fixture', async () => {
