@@ -31,6 +31,10 @@ class PortChanges {
   // Cuts the wait in progress short, or the next one when none is; safe
   // from any thread.
   virtual void wake() = 0;
+
+  // Whether the system reports its devices coming and going (not only
+  // files appearing in folders), so that a periodic list is only a safety net.
+  virtual bool hearsDevices() const { return false; }
 };
 
 struct WatchedFolder {
@@ -44,13 +48,16 @@ struct WatchedFolder {
   bool systemPorts = false;
 };
 
-// The system's device folders and the virtual-port folder `virtualFolder`.
-// Pseudo-terminals are watched for the registrations that name them; they
-// are never among the system's own ports.
+// The system's device folders, its device events where it gives them, and
+// the virtual-port folder `virtualFolder`. Pseudo-terminals are watched for
+// the registrations that name them; they are never among the system's own
+// ports.
 Result<std::unique_ptr<PortChanges>> watchPortChanges(const QString& virtualFolder);
 
-// Exactly `folders`. A folder that does not exist yet is waited for: it is
-// watched from when it appears, which itself counts as a change.
-Result<std::unique_ptr<PortChanges>> watchFolders(const std::vector<WatchedFolder>& folders);
+// Exactly `folders`, and with `deviceEvents` the system's device events too.
+// A folder that does not exist yet is waited for: it is watched from when it
+// appears, which itself counts as a change.
+Result<std::unique_ptr<PortChanges>> watchFolders(const std::vector<WatchedFolder>& folders,
+                                                  bool deviceEvents = false);
 
 }  // namespace rv::platform

@@ -1,5 +1,7 @@
 #include "platform/port_changes.h"
 
+#include "platform/uevent_linux.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,7 +12,9 @@
 #include <ctime>
 #include <map>
 #include <utility>
+#include <linux/netlink.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -62,32 +66,49 @@ bool within(const QString& path, const QString& folder) {
   return path == folder || path.startsWith(folder.endsWith(u'/') ? folder : folder + u'/');
 }
 
+// A socket on the kernel's device events, or -1 where the system allows none
+// (a sandbox that forbids netlink sockets).
+Fd openDeviceEvents() {
+  Fd socket(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_KOBJECT_UEVENT));
+  if (socket.get() < 0) return Fd();
+  sockaddr_nl address{};
+  address.nl_family = AF_NETLINK;
+  address.nl_groups = 1;  // the kernel's own events, not the device manager's re-broadcasts
+  if (::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return Fd();
+  return socket;
+}
+
 class InotifyPortChanges final : public PortChanges {
  public:
-  InotifyPortChanges(Fd inotify, Fd wake, std::vector<WatchedFolder> folders)
-      : inotify_(std::move(inotify)), wake_(std::move(wake)), folders_(std::move(folders)) {
+  InotifyPortChanges(Fd inotify, Fd wake, std::vector<WatchedFolder> folders, Fd deviceEvents)
+      : inotify_(std::move(inotify)),
+        wake_(std::move(wake)),
+        deviceEvents_(std::move(deviceEvents)),
+        folders_(std::move(folders)) {
     arm();
   }
+
+  bool hearsDevices() const override { return deviceEvents_.get() >= 0; }
 
   PortChangeReport waitUntil(MonoClock::time_point deadline) override {
     PortChangeReport report;
     for (;;) {
-      pollfd fds[] = {{wake_.get(), POLLIN, 0}, {inotify_.get(), POLLIN, 0}};
+      // A poll entry with a negative descriptor is skipped.
+      pollfd fds[] = {{wake_.get(), POLLIN, 0}, {inotify_.get(), POLLIN, 0}, {deviceEvents_.get(), POLLIN, 0}};
       const auto left = std::max(deadline - MonoClock::now(), MonoClock::duration::zero());
       const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
       const timespec timeout{static_cast<time_t>(seconds.count()),
                              static_cast<long>(std::chrono::nanoseconds(left - seconds).count())};
-      const int ready = ppoll(fds, 2, &timeout, nullptr);
+      const int ready = ppoll(fds, 3, &timeout, nullptr);
       if (ready < 0 && errno != EINTR) return report;
       if (fds[0].revents & POLLIN) {
         uint64_t count = 0;
         [[maybe_unused]] const ssize_t n = ::read(wake_.get(), &count, sizeof count);
         return {};
       }
-      if (fds[1].revents & POLLIN) {
-        drain(report);
-        if (report.changed) return report;
-      }
+      if (fds[1].revents & POLLIN) drain(report);
+      if (fds[2].revents & POLLIN) drainDevices(report);
+      if (report.changed) return report;
       if (ready == 0 || MonoClock::now() >= deadline) return report;
     }
   }
@@ -164,6 +185,31 @@ class InotifyPortChanges final : public PortChanges {
     if (rearm) arm();
   }
 
+  // Reads every queued device event; terminals that came or went are a
+  // change among the system's ports, and a removal names its node.
+  void drainDevices(PortChangeReport& report) {
+    char buffer[8192];
+    for (;;) {
+      sockaddr_nl sender{};
+      socklen_t senderSize = sizeof sender;
+      const ssize_t n = ::recvfrom(deviceEvents_.get(), buffer, sizeof buffer, 0,
+                                   reinterpret_cast<sockaddr*>(&sender), &senderSize);
+      if (n < 0) {
+        // Events were dropped when the socket's queue overflowed: list again.
+        if (errno == ENOBUFS) note(report, true);
+        if (errno == EINTR || errno == ENOBUFS) continue;
+        break;
+      }
+      if (sender.nl_pid != 0) continue;  // only the kernel speaks for devices
+      const auto event = readDeviceEvent(std::string_view(buffer, static_cast<size_t>(n)));
+      if (!event || !changesSerialPorts(*event)) continue;
+      if (event->action == "remove" && !event->devName.empty()) {
+        report.removed.push_back(QStringLiteral("/dev/") + QString::fromStdString(event->devName));
+      }
+      note(report, true);
+    }
+  }
+
   void take(const inotify_event& event, PortChangeReport& report, bool& rearm) {
     if (event.mask & IN_Q_OVERFLOW) {
       // Events were lost, removals among them perhaps: list again at least.
@@ -203,13 +249,14 @@ class InotifyPortChanges final : public PortChanges {
 
   Fd inotify_;
   Fd wake_;
+  Fd deviceEvents_;
   std::vector<WatchedFolder> folders_;
   std::map<int, QString> watches_;  // watch descriptor → the folder it watches
 };
 
 }  // namespace
 
-Result<std::unique_ptr<PortChanges>> watchFolders(const std::vector<WatchedFolder>& folders) {
+Result<std::unique_ptr<PortChanges>> watchFolders(const std::vector<WatchedFolder>& folders, bool deviceEvents) {
   using R = Result<std::unique_ptr<PortChanges>>;
   Fd wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   if (wake.get() < 0) return R::fail(errnoText("eventfd"));
@@ -220,7 +267,8 @@ Result<std::unique_ptr<PortChanges>> watchFolders(const std::vector<WatchedFolde
     if (folder.path.isEmpty()) continue;
     clean.push_back({QDir::cleanPath(QDir(folder.path).absolutePath()), folder.fileWrites, folder.systemPorts});
   }
-  return R::ok(std::make_unique<InotifyPortChanges>(std::move(inotify), std::move(wake), std::move(clean)));
+  return R::ok(std::make_unique<InotifyPortChanges>(std::move(inotify), std::move(wake), std::move(clean),
+                                                    deviceEvents ? openDeviceEvents() : Fd()));
 }
 
 Result<std::unique_ptr<PortChanges>> watchPortChanges(const QString& virtualFolder) {
@@ -229,7 +277,7 @@ Result<std::unique_ptr<PortChanges>> watchPortChanges(const QString& virtualFold
     folders.push_back({QString::fromUtf8(folder.path), false, folder.systemPorts});
   }
   if (!virtualFolder.isEmpty()) folders.push_back({virtualFolder, true, false});
-  return watchFolders(folders);
+  return watchFolders(folders, true);
 }
 
 }  // namespace rv::platform

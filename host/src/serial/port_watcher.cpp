@@ -101,9 +101,10 @@ void PortWatcher::run() {
   std::optional<ListedPorts> previous;
   std::vector<QString> removed;
   bool changeReported = true;
+  const auto period = changes_->hearsDevices() ? timing_.periodHearingDevices : timing_.period;
   while (!stopping_) {
     // Counted from the start of the list, not from the end of a slow one.
-    const auto nextList = MonoClock::now() + timing_.period;
+    const auto nextList = MonoClock::now() + period;
     ListedPorts ports = list_(changeReported);
     for (const PortList& list : portListsToSend(previous, ports, removed)) send_(list);
     previous = std::move(ports);

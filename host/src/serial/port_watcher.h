@@ -2,7 +2,8 @@
 // The port watcher: a thread for the life of the host that tells the pages
 // about the first port list and every change (`serial-ports`). It lists
 // again as soon as the system reports that devices came or went, and at
-// least once a second whatever it hears. The lister is told whether the
+// least once a second whatever it hears — once a minute where the system
+// reports its devices' comings and goings itself. The lister is told whether the
 // system reported a change among its own ports since the last list, so that
 // a quiet second can be answered from what is known.
 //
@@ -45,6 +46,10 @@ class PortWatcher {
     // From the first change reported to the list, so that a registration
     // being written or a device being set up is complete when listed.
     std::chrono::milliseconds settle{50};
+    // The longest time between two lists where the system reports devices
+    // coming and going: the list is then only a safety net against an event
+    // lost, and an idle watcher costs next to nothing.
+    std::chrono::milliseconds periodHearingDevices{60000};
   };
 
   // Without `changes` the watcher only lists on its period.

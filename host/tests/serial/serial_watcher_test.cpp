@@ -112,6 +112,11 @@ class ScriptedPorts {
 // What the system reports, played by the test.
 class ScriptedChanges final : public platform::PortChanges {
  public:
+  // `hearsDevices`: plays a system that reports devices coming and going.
+  explicit ScriptedChanges(bool hearsDevices = false) : hearsDevices_(hearsDevices) {}
+
+  bool hearsDevices() const override { return hearsDevices_; }
+
   // `systemPorts`: where the system's own ports live, not only among
   // registrations and pseudo-terminals.
   void report(std::vector<QString> removed, bool systemPorts = true) {
@@ -147,6 +152,7 @@ class ScriptedChanges final : public platform::PortChanges {
   std::condition_variable wake_;
   std::deque<platform::PortChangeReport> pending_;
   bool woken_ = false;
+  const bool hearsDevices_;
 };
 
 const ListedPort kUno{{"/dev/ttyACM0", 9025, 67, "Arduino Uno"}, "", "/dev/ttyACM0"};
@@ -280,6 +286,32 @@ TEST(PortWatcher, ListsEveryPeriodWhateverItHears) {
     const std::vector<bool> reported = ports.reported();
     EXPECT_TRUE(reported.front()) << row.what << ": nothing was known before the first list";
     EXPECT_EQ(std::count(reported.begin() + 1, reported.end(), true), 0) << row.what << ": no change was reported";
+  }
+}
+
+TEST(PortWatcher, WhereTheSystemReportsDevicesItListsOnlyOnTheirWordAndTheSafetyNet) {
+  struct Row {
+    const char* what;
+    bool hearsDevices;
+    bool listsUnasked;
+  };
+  for (const Row row : {Row{"a system that reports its devices", true, false},
+                        Row{"a system that only reports folders", false, true}}) {
+    ScriptedPorts ports;
+    auto owned = std::make_unique<ScriptedChanges>(row.hearsDevices);
+    ScriptedChanges* changes = owned.get();
+    PortWatcher watcher(ports.lister(), ports.sender(), std::move(owned), {5ms, 5ms, 1h});
+    ASSERT_TRUE(watcher.start()) << row.what;
+    ASSERT_TRUE(ports.waitUntilListed(1)) << row.what;
+    std::this_thread::sleep_for(200ms);  // forty short periods
+    EXPECT_EQ(ports.listings() > 1, row.listsUnasked) << row.what;
+
+    const int before = ports.listings();
+    ports.set({kUno});
+    changes->report({}, true);
+    EXPECT_TRUE(ports.waitUntilListed(before + 1)) << row.what << ": a reported change is listed at once";
+    watcher.stop();
+    EXPECT_EQ(ports.sentLists().back(), PortList{kUno.info}) << row.what;
   }
 }
 
