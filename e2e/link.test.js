@@ -101,6 +101,8 @@ test('the link: connect, reload, unplug and replug, reboot, a silent board, Disc
     const line = await page.$eval('#link-line', (el) => [el.dataset.tone, el.textContent]);
     assert.equal(line[0], 'red');
     assert.match(line[1], /^Serial link: PORT OPEN ✓ but NO reply from the Arduino/);
+    // On Linux the page's own timer is steadier than the host's beat, and the line says it rides on it.
+    assert.match(line[1], / · beat: the page’s timer$/);
     // No ready line either: the boot fallback still puts the look on the bridge.
     await waitForLookOnBridge(page, universe, { timeoutMs: 5000 });
     await bridge.command('silent off');

@@ -23,7 +23,13 @@
  * @property {(id: TimerId) => void} clearTimeout
  * @property {(fn: () => void, ms?: number) => TimerId} setInterval
  * @property {(id: TimerId) => void} clearInterval
- * @property {Beat|null} [beat] the host's beat, when the page has one
+ * @property {Beat|null} [beat] the host's beat, when the page rides on it
+ * @property {BeatSource} [beatSource] what repeating 50 ms work rides on
+ */
+
+/**
+ * The host's beat, or the page's own interval timer.
+ * @typedef {'host'|'page'} BeatSource
  */
 
 /**
@@ -31,6 +37,7 @@
  * @type {Readonly<Time>}
  */
 export const realTime = Object.freeze({
+  beatSource: /** @type {BeatSource} */ ('page'),
   now: () => performance.now(),
   wallNow: () => Date.now(),
   setTimeout: (fn, ms) => globalThis.setTimeout(fn, ms),
@@ -40,10 +47,26 @@ export const realTime = Object.freeze({
 });
 
 /**
- * The real clocks and timers, with the host's beat when there is one.
+ * Which beat repeating work should ride on. The host's beat exists for
+ * Windows, whose ordinary timers in a page fire on a coarse 15.6 ms grid.
+ * Elsewhere the page's own interval timer is steadier than a beat that has to
+ * hop from the host into the renderer, so it is the one used.
  * @param {Beat|null|undefined} beat the host bridge's beat, or nothing in a plain browser
+ * @param {string} platform the browser's platform name (`navigator.platform`)
+ * @returns {BeatSource}
+ */
+export function beatSourceFor(beat, platform) {
+  return beat && /^win/i.test(platform) ? 'host' : 'page';
+}
+
+/**
+ * The real clocks and timers, with the host's beat where it is the better one.
+ * @param {Beat|null|undefined} beat the host bridge's beat, or nothing in a plain browser
+ * @param {string} [platform] the browser's platform name
  * @returns {Readonly<Time>}
  */
-export function realTimeWith(beat) {
-  return beat ? Object.freeze({ ...realTime, beat }) : realTime;
+export function realTimeWith(beat, platform = globalThis.navigator?.platform ?? '') {
+  return beatSourceFor(beat, platform) === 'host'
+    ? Object.freeze({ ...realTime, beat, beatSource: /** @type {BeatSource} */ ('host') })
+    : realTime;
 }

@@ -237,7 +237,7 @@ export class BridgeLink {
       replies: this._rxCount,
     };
     this.view.renderLink(facts);
-    this.view.renderLinkLine(linkLine({ ...facts, failure: this._openFailure }));
+    this.view.renderLinkLine(linkLine({ ...facts, failure: this._openFailure, beat: this.time.beatSource }));
   }
 
   /** A reply was logged: counted, and the link line redrawn. */

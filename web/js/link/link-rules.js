@@ -54,11 +54,12 @@ export function portMatches(port, remembered, only) {
 
 /**
  * The diagnostics panel's link line.
- * @param {{connected: boolean, sent: number, replies: number, failure?: string|null}} facts
- *   failure: the text of the last failed open, shown until the next attempt
+ * @param {{connected: boolean, sent: number, replies: number, failure?: string|null,
+ *   beat?: import('../core/time.js').BeatSource}} facts
+ *   failure: the text of the last failed open, shown until the next attempt; beat: what the 50 ms work rides on
  * @returns {{text: string, tone: 'muted'|'green'|'red'|'amber'}}
  */
-export function linkLine({ connected, sent, replies, failure = null }) {
+export function linkLine({ connected, sent, replies, failure = null, beat }) {
   let text;
   /** @type {'muted'|'green'|'red'|'amber'} */
   let tone;
@@ -81,7 +82,8 @@ export function linkLine({ connected, sent, replies, failure = null }) {
     text = 'Serial link: PORT OPEN ✓ — waiting for first reply…';
     tone = 'amber';
   }
-  return { text: text + ' · ui ' + UI_VERSION, tone };
+  const beatText = beat === undefined ? '' : ' · beat: ' + (beat === 'host' ? 'the host’s' : 'the page’s timer');
+  return { text: text + ' · ui ' + UI_VERSION + beatText, tone };
 }
 
 /** Streaming UTF-8 decoding and line cutting, one per read loop. */

@@ -227,7 +227,7 @@ test('steadyInterval on a time without a beat uses its ordinary interval, whatev
 
 test('the real time carries the host beat only when there is one', () => {
   const hook = fakeBeat();
-  const desktop = realTimeWith(hook);
+  const desktop = realTimeWith(hook, 'Win32');
   assert.equal(desktop.beat, hook);
   assert.equal(desktop.setInterval, realTime.setInterval);
   let ticks = 0;
