@@ -4,6 +4,7 @@
 #include "app/events.h"
 #include "app/json_text.h"
 #include "app/page_interface_script.h"
+#include "platform/package_installer.h"
 #include "update/update_channel.h"
 
 #include <QCoreApplication>
@@ -83,7 +84,8 @@ void attachPageInterface(QWebEnginePage& page, const QString& windowLabel, const
   script.setInjectionPoint(QWebEngineScript::DocumentCreation);
   script.setWorldId(QWebEngineScript::MainWorld);
   script.setRunsOnSubFrames(false);
-  script.setSourceCode(pageInterfaceScript(windowLabel, updater != nullptr));
+  const bool systemPackage = updater && platform::isSystemPackage(QCoreApplication::applicationDirPath());
+  script.setSourceCode(pageInterfaceScript(windowLabel, updater != nullptr, systemPackage));
   page.scripts().insert(script);
 }
 

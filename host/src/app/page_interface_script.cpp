@@ -131,6 +131,7 @@ constexpr char kInterface[] = R"JS(
   // The update found by check() installs through its own downloadAndInstall,
   // which names that version to the host.
   const updater = Object.freeze({
+    systemPackage,
     check: () => updaterCall('check', []).then((found) => found && Object.freeze({
       version: found.version,
       body: found.body,
@@ -149,11 +150,12 @@ constexpr char kInterface[] = R"JS(
 
 }  // namespace
 
-QString pageInterfaceScript(const QString& windowLabel, bool withUpdater) {
+QString pageInterfaceScript(const QString& windowLabel, bool withUpdater, bool systemPackage) {
   static const QString client = webChannelClient();
   return QStringLiteral("(function () {\n'use strict';\nif (window.__rvHost) return;\n") + client +
          QStringLiteral("\nconst windowLabel = ") + toJsonText(windowLabel) +
          QStringLiteral(";\nconst withUpdater = ") + (withUpdater ? QStringLiteral("true") : QStringLiteral("false")) +
+         QStringLiteral(";\nconst systemPackage = ") + (systemPackage ? QStringLiteral("true") : QStringLiteral("false")) +
          QStringLiteral(";\n") +
          QString::fromUtf8(kInterface) + QStringLiteral("})();\n");
 }

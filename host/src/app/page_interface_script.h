@@ -8,7 +8,9 @@ namespace rv {
 // view: Qt's web channel client (kept private to the script) and the global
 // window.__rvHost built on it. windowLabel names the view's window;
 // withUpdater adds the updater (`__rvHost.updater`), which the page's
-// channel must then carry as "updater".
-QString pageInterfaceScript(const QString& windowLabel, bool withUpdater = false);
+// channel must then carry as "updater"; systemPackage tells the page that
+// this copy is the system's package manager's to update
+// (`__rvHost.updater.systemPackage`).
+QString pageInterfaceScript(const QString& windowLabel, bool withUpdater = false, bool systemPackage = false);
 
 }  // namespace rv

@@ -31,6 +31,11 @@ class PackageInstaller {
 // The installer for the copy whose program lives in programDir.
 std::unique_ptr<PackageInstaller> makePackageInstaller(const QString& programDir);
 
+// Whether the copy whose program lives in programDir belongs to the system's
+// package manager (installed from the Debian package), which updates it
+// instead.
+bool isSystemPackage(const QString& programDir);
+
 // Removes what a finished or broken install left beside the copy whose
 // program lives in programDir. Quiet when there is nothing.
 void cleanUpAfterUpdate(const QString& programDir);

@@ -58,7 +58,7 @@ class ArchiveInstaller : public PackageInstaller {
   Result<QString> prepare() override {
     root_ = archiveRoot(programDir_);
     if (root_.isEmpty()) {
-      if (programDir_.startsWith(QLatin1String("/usr/"))) {
+      if (isSystemPackage(programDir_)) {
         return Result<QString>::fail(
             QStringLiteral("this copy was installed from the Debian package; update it with the system's package manager"));
       }
@@ -117,6 +117,10 @@ class ArchiveInstaller : public PackageInstaller {
 };
 
 }  // namespace
+
+bool isSystemPackage(const QString& programDir) {
+  return archiveRoot(programDir).isEmpty() && programDir.startsWith(QLatin1String("/usr/"));
+}
 
 std::unique_ptr<PackageInstaller> makePackageInstaller(const QString& programDir) {
   return std::make_unique<ArchiveInstaller>(programDir);
