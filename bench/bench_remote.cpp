@@ -179,6 +179,9 @@ int runHost(const Options& options, const char* self) {
   rv::CommandTable table(workers);
   rv::RemoteOptions remoteOptions;
   remoteOptions.address = QHostAddress::LocalHost;
+  // The fan-out is measured past the program's limits on clients: every
+  // phone here signs in from 127.0.0.1 at once.
+  remoteOptions.limits = {options.clients, options.clients, options.clients};
   rv::RemoteSlot slot([](const QString&, const QJsonValue&) {}, remoteOptions);
   rv::registerRemoteCommands(table, slot);
 

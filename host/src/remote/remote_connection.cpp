@@ -11,6 +11,8 @@ namespace rv {
 namespace {
 
 const QString kRefused = QStringLiteral("That PIN is not right.");
+// "Try again later": the server holds as many signed-in clients as it takes.
+constexpr auto kTryAgainLater = static_cast<QWebSocketProtocol::CloseCode>(1013);
 
 QString messageText(const QJsonObject& message) {
   return QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact));
@@ -69,7 +71,17 @@ void RemoteConnection::signIn(const QString& text) {
   if (pin.isString()) attempt.pin = pin.toString();
   if (token.isString()) attempt.token = token.toString();
 
+  // Clients signing in together can pass the limit that the listener checks
+  // at accept; the one past it is turned away before any PIN is looked at.
+  if (shared_.clients.load() >= shared_.limits.signedIn) {
+    close(kTryAgainLater);
+    return;
+  }
   const SignInOutcome outcome = shared_.auth.check(attempt, shared_.now());
+  if (outcome.pause != SignInOutcome::Pause::Unchanged) {
+    const bool waiting = outcome.pause == SignInOutcome::Pause::Began;
+    emit pinPause(waiting, waiting ? outcome.retryAfter : 0);
+  }
   switch (outcome.kind) {
     case SignInOutcome::Kind::Refused:
       socket_->sendTextMessage(messageText({{"type", "denied"}, {"message", kRefused}}));

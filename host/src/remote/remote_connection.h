@@ -25,6 +25,9 @@ class RemoteConnection : public QObject {
   ~RemoteConnection() override;
 
   bool signedIn() const { return token_.has_value(); }
+  // Not signed in yet, and not ended.
+  bool signingIn() const { return !ended_ && !signedIn(); }
+  const QString& address() const { return address_; }
   // A new published state ("state" message text); ignored before sign-in.
   void sendState(const QString& message);
   // The server is stopping: end now, with the release, and close.
@@ -36,6 +39,9 @@ class RemoteConnection : public QObject {
   void signedInNow(RemoteConnection* connection);
   // Once, when the connection has ended and its socket is closed or closing.
   void ended(RemoteConnection* connection);
+  // This client's sign-in began the wait for PIN sign-ins (`waiting`, with
+  // the seconds it lasts) or found it over.
+  void pinPause(bool waiting, int retryAfter);
 
  private:
   void onText(const QString& text);

@@ -3,6 +3,7 @@
 #include "app/json_text.h"
 #include "remote/remote_connection.h"
 #include "remote/remote_http.h"
+#include "remote/remote_listener.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -34,14 +35,22 @@ class RemoteServerCore : public QObject {
  public:
   explicit RemoteServerCore(RemoteServerConfig config)
       : shared_(std::move(config.pin), std::move(config.makeToken), std::move(config.sendEvent), std::move(config.now),
-                config.timing),
+                config.timing, config.limits),
         page_(std::move(config.page)),
         address_(config.address),
         requestedPort_(config.port),
-        listener_(new QTcpServer(this)),
+        listener_(new RemoteListener([this](const QHostAddress& peer) { return admit(peer); }, this)),
         upgrader_(new QWebSocketServer(QStringLiteral("Ravelle DMX"), QWebSocketServer::NonSecureMode, this)) {
     connect(listener_, &QTcpServer::newConnection, this, &RemoteServerCore::acceptAll);
     connect(upgrader_, &QWebSocketServer::newConnection, this, &RemoteServerCore::adoptUpgraded);
+    pinPauseTimer_.setSingleShot(true);
+    connect(&pinPauseTimer_, &QTimer::timeout, this, [this] {
+      if (shared_.auth.pauseEnded(shared_.now())) {
+        tellPinPause(false, 0);
+      } else {
+        pinPauseTimer_.start(std::chrono::seconds(1));
+      }
+    });
   }
 
   ~RemoteServerCore() override {
@@ -88,6 +97,41 @@ class RemoteServerCore : public QObject {
   }
 
  private:
+  // Whether a connection just accepted from `peer` is let in: not past the
+  // signed-in clients, nor past the connections still signing in, from that
+  // address or in all. Counted afresh each time (a few dozen at most), so no
+  // count can drift and shut an address out for good.
+  bool admit(const QHostAddress& peer) const {
+    if (stopping_) return false;
+    const RemoteLimits& limits = shared_.limits;
+    if (shared_.clients.load() >= limits.signedIn) return false;
+    const QString address = peer.toString();
+    int total = 0;
+    int here = 0;
+    const auto count = [&](const QString& from) {
+      ++total;
+      if (from == address) ++here;
+    };
+    for (const QTcpSocket* socket : heads_) count(socket->peerAddress().toString());
+    for (const QTcpSocket* socket : answering_) count(socket->peerAddress().toString());
+    for (const RemoteConnection* connection : connections_) {
+      if (connection->signingIn()) count(connection->address());
+    }
+    return total < limits.signingInTotal && here < limits.signingInPerAddress;
+  }
+
+  // The wait for PIN sign-ins past the budget of wrong PINs began or ended.
+  void tellPinPause(bool waiting, int retryAfter) {
+    QJsonObject payload{{QStringLiteral("waiting"), waiting}};
+    if (waiting) {
+      payload.insert(QStringLiteral("retryAfter"), retryAfter);
+      pinPauseTimer_.start(std::chrono::seconds(retryAfter));
+    } else {
+      pinPauseTimer_.stop();
+    }
+    shared_.sendEvent(QStringLiteral("remote-pins"), payload);
+  }
+
   void acceptAll() {
     while (QTcpSocket* socket = listener_->nextPendingConnection()) {
       if (stopping_) {
@@ -101,6 +145,7 @@ class RemoteServerCore : public QObject {
       connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readHead(socket); });
       connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
         heads_.remove(socket);
+        answering_.remove(socket);
         socket->deleteLater();
       });
       // A client that never finishes its request is dropped.
@@ -135,6 +180,7 @@ class RemoteServerCore : public QObject {
   // One answer per connection, then it closes once the answer is sent.
   void answer(QTcpSocket* socket, const QByteArray& response) {
     heads_.remove(socket);
+    answering_.insert(socket);
     disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
     socket->readAll();
     socket->write(response);
@@ -164,6 +210,7 @@ class RemoteServerCore : public QObject {
       connect(connection, &RemoteConnection::signedInNow, this, [this](RemoteConnection* c) {
         if (!stateMessage_.isEmpty()) c->sendState(stateMessage_);
       });
+      connect(connection, &RemoteConnection::pinPause, this, &RemoteServerCore::tellPinPause);
       connect(connection, &RemoteConnection::ended, this, [this](RemoteConnection* c) {
         connections_.removeOne(c);
         c->deleteLater();
@@ -181,9 +228,12 @@ class RemoteServerCore : public QObject {
   const QByteArray page_;
   const QHostAddress address_;
   const quint16 requestedPort_;
-  QTcpServer* listener_;
+  RemoteListener* listener_;
   QWebSocketServer* upgrader_;
   QSet<QTcpSocket*> heads_;
+  // Answered, and closing once the answer is sent.
+  QSet<QTcpSocket*> answering_;
+  QTimer pinPauseTimer_;
   QList<RemoteConnection*> connections_;
   QString stateMessage_;
   bool stopping_ = false;

@@ -33,6 +33,7 @@ struct RemoteServerConfig {
   std::function<QString()> makeToken = makeRemoteToken;
   RemoteClock now = steadyRemoteClock();
   RemoteTiming timing;
+  RemoteLimits limits;
 };
 
 class RemoteServer {

@@ -47,6 +47,7 @@ Result<QJsonObject> RemoteSlot::start(double port, const QString& pin) {
   config.makeToken = options_.makeToken;
   config.now = options_.now;
   config.timing = options_.timing;
+  config.limits = options_.limits;
   auto started = RemoteServer::start(std::move(config));
   if (!started.isOk()) {
     return Result<QJsonObject>::fail(QStringLiteral("port %1: %2").arg(static_cast<int>(port)).arg(started.error()));

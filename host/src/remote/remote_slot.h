@@ -25,6 +25,7 @@ struct RemoteOptions {
   std::function<QString()> makeToken = makeRemoteToken;
   RemoteClock now = steadyRemoteClock();
   RemoteTiming timing;
+  RemoteLimits limits;
 };
 
 class RemoteSlot {

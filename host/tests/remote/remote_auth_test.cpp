@@ -111,6 +111,72 @@ TEST_F(RemoteAuthTest, AValidTokenWinsOverAWrongPinGivenWithIt) {
   EXPECT_EQ(both.token, held);
 }
 
+// One wrong PIN from each of many addresses: no address is locked, but the
+// budget across them all runs out.
+TEST_F(RemoteAuthTest, WrongPinsFromManyAddressesUseUpOneBudgetAndThenEveryPinWaitsWhileTokensWork) {
+  const QString held = pin(phone_, "4826").token;
+  const RemoteTime first = now_;
+  auto address = [](int i) { return QStringLiteral("10.0.%1.%2").arg(i / 200).arg(i % 200 + 1); };
+  for (int i = 0; i < kWrongPinBudget; ++i) {
+    const SignInOutcome wrong = pin(address(i), "0000");
+    EXPECT_EQ(wrong.kind, Kind::Refused) << i;
+    const bool last = i == kWrongPinBudget - 1;
+    EXPECT_EQ(wrong.pause, last ? SignInOutcome::Pause::Began : SignInOutcome::Pause::Unchanged) << i;
+    // The first is 29 s old: 31 s left, plus one.
+    if (last) EXPECT_EQ(wrong.retryAfter, 32);
+    now_ += 1s;
+  }
+
+  // Ten seconds on: the right PIN waits from an address never seen, and from
+  // one of the guessers, with the seconds until the first guess is a minute old.
+  now_ = first + 40s;
+  struct Row {
+    const char* what;
+    SignInAttempt attempt;
+    Kind kind;
+    int retryAfter;
+  };
+  const Row rows[] = {
+      {"the right PIN from a new address", {QStringLiteral("192.168.1.99"), QStringLiteral("4826"), {}}, Kind::Locked, 21},
+      {"the right PIN from a guesser", {address(3), QStringLiteral("4826"), {}}, Kind::Locked, 21},
+      {"a wrong PIN", {QStringLiteral("192.168.1.98"), QStringLiteral("1111"), {}}, Kind::Locked, 21},
+      {"a held token", {QStringLiteral("192.168.1.97"), {}, held}, Kind::SignedIn, 0},
+      {"a held token with a wrong PIN", {QStringLiteral("192.168.1.97"), QStringLiteral("1111"), held}, Kind::SignedIn, 0},
+      {"a token nobody holds", {QStringLiteral("192.168.1.96"), {}, QStringLiteral("nope")}, Kind::Refused, 0},
+  };
+  for (const Row& row : rows) {
+    const SignInOutcome outcome = auth_.check(row.attempt, now_);
+    EXPECT_EQ(outcome.kind, row.kind) << row.what;
+    EXPECT_EQ(outcome.retryAfter, row.retryAfter) << row.what;
+    EXPECT_EQ(outcome.pause, SignInOutcome::Pause::Unchanged) << row.what;
+  }
+  EXPECT_EQ(made_, 1) << "no token is made while PINs wait";
+
+  // Attempts while waiting added nothing: once the first guess is a minute
+  // old, one PIN may be tried again, and the end of the wait is told once.
+  now_ = first + 60s;
+  const SignInOutcome again = pin(QStringLiteral("192.168.1.99"), "4826");
+  EXPECT_EQ(again.kind, Kind::SignedIn);
+  EXPECT_EQ(again.pause, SignInOutcome::Pause::Ended);
+  EXPECT_FALSE(auth_.pauseEnded(now_));
+  // One more wrong PIN uses the budget up again.
+  const SignInOutcome refill = pin(QStringLiteral("192.168.1.95"), "0000");
+  EXPECT_EQ(refill.pause, SignInOutcome::Pause::Began);
+  EXPECT_EQ(refill.retryAfter, 2) << "the second guess leaves the window a second later";
+  EXPECT_EQ(pin(phone_, "4826").kind, Kind::Locked);
+}
+
+TEST_F(RemoteAuthTest, TheWaitEndsByTheClockAloneWithNoAttemptToNoticeIt) {
+  for (int i = 0; i < kWrongPinBudget; ++i) pin(QStringLiteral("10.1.0.%1").arg(i + 1), "0000");
+  EXPECT_FALSE(auth_.pauseEnded(now_ + 59'999ms));
+  EXPECT_TRUE(auth_.pauseEnded(now_ + 60s));
+  now_ += 61s;
+  EXPECT_FALSE(auth_.pauseEnded(now_)) << "told once";
+  const SignInOutcome after = pin(phone_, "4826");
+  EXPECT_EQ(after.kind, Kind::SignedIn);
+  EXPECT_EQ(after.pause, SignInOutcome::Pause::Unchanged);
+}
+
 TEST(RemoteToken, IsThirtyTwoLowercaseHexCharactersAndNeverRepeats) {
   std::set<QString> seen;
   for (int i = 0; i < 200; ++i) {

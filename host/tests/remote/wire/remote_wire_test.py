@@ -4,8 +4,10 @@ Python's websockets (its sans-I/O connection, so a test decides which bytes
 go out and when) and raw sockets talk to the real server through
 remote_wire_harness: malformed upgrades, fragmented and oversized messages,
 binary messages, clients that never sign in or fall silent, the ping, the
-lock-out per client address (127.0.0.x on the loopback). These run on the
-server's real clock and limits.
+lock-out per client address (127.0.0.x on the loopback), a flood of
+connections from many addresses, the cap on signed-in clients and the budget
+of wrong PINs across all addresses. These run on the server's real clock and
+limits.
 
     /usr/bin/python3 remote_wire_test.py path/to/remote_wire_harness
 """
@@ -13,6 +15,8 @@ server's real clock and limits.
 import http.client
 import json
 import queue
+import resource
+import select
 import socket
 import subprocess
 import sys
@@ -28,6 +32,12 @@ from websockets.uri import parse_uri
 HARNESS = None
 PIN = "4826"
 REFUSED = {"type": "denied", "message": "That PIN is not right."}
+# The program's connection limits: connections still signing in, per address
+# and in all, and signed-in clients.
+SIGNING_IN_PER_ADDRESS = 4
+SIGNING_IN_TOTAL = 32
+SIGNED_IN_MOST = 16
+WRONG_PIN_BUDGET = 30
 
 
 class Harness:
@@ -175,6 +185,211 @@ def raw_exchange(port, request, timeout=5.0):
             if not data:
                 return received, True
             received += data
+
+
+# Linux: the local port is chosen at connect, not at bind, so binding to one
+# of many loopback addresses costs nothing.
+IP_BIND_ADDRESS_NO_PORT = 24
+
+
+def knock(port, source):
+    """A connection from `source` that is started and never sends a byte;
+    it completes, or is refused, while the test carries on."""
+    sock = socket.socket()
+    sock.setsockopt(socket.SOL_IP, IP_BIND_ADDRESS_NO_PORT, 1)
+    sock.bind((source, 0))
+    sock.setblocking(False)
+    sock.connect_ex(("127.0.0.1", port))
+    return sock
+
+
+def established(sock):
+    try:
+        sock.getpeername()
+        return True
+    except OSError:
+        return False
+
+
+def still_open(sockets, quiet):
+    """The sockets the server has not closed, once none has closed for
+    `quiet` seconds; the closed ones are closed here too. None of them sent
+    anything, so anything to read means the server closed it."""
+    sockets = list(sockets)
+    while sockets:
+        poller = select.poll()
+        for sock, _ in sockets:
+            poller.register(sock, select.POLLIN | select.POLLERR | select.POLLHUP)
+        ready = {fd for fd, _ in poller.poll(quiet * 1000)}
+        if not ready:
+            break
+        for sock, _ in [entry for entry in sockets if entry[0].fileno() in ready]:
+            sock.close()
+        sockets = [entry for entry in sockets if entry[0].fileno() != -1]
+    return sockets
+
+
+def turned_away(port, source):
+    """Whether a new connection from `source` is closed without a byte of
+    answer to its upgrade request."""
+    try:
+        with socket.create_connection(("127.0.0.1", port), timeout=5, source_address=(source, 0)) as sock:
+            sock.sendall(f"GET /ws HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\nUpgrade: websocket\r\n"
+                         "Connection: Upgrade\r\nSec-WebSocket-Version: 13\r\n"
+                         "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n".encode())
+            return sock.recv(1024) == b""
+    except (ConnectionResetError, BrokenPipeError):
+        return True
+
+
+def eventually(check, timeout=5.0):
+    end = time.monotonic() + timeout
+    while not check():
+        if time.monotonic() >= end:
+            return False
+        time.sleep(0.05)
+    return True
+
+
+class OwnServer(unittest.TestCase):
+    """A server of its own for each case, for cases that fill its limits."""
+
+    def setUp(self):
+        self.harness = Harness(HARNESS)
+        self.port = free_port()
+        started = self.harness.invoke("remote_start", {"port": self.port, "pin": PIN})
+        assert started["ok"], started
+        self.harness.invoke("remote_state", {"json": json.dumps({"master": 180})})
+        self.clients = []
+        self.addCleanup(self.stop)
+
+    def stop(self):
+        for client in self.clients:
+            client.close()
+        self.harness.invoke("remote_stop", {})
+        self.harness.close()
+
+    def client(self, source="127.0.0.1"):
+        client = WireClient(self.port, source=source)
+        self.clients.append(client)
+        return client
+
+    def let_in(self, source):
+        """A client from `source` once the server lets one in (it notices a
+        connection that left a moment after it left)."""
+        end = time.monotonic() + 5
+        while True:
+            try:
+                client = self.client(source)
+                if client.upgraded():
+                    return client
+            except (EOFError, ConnectionError):
+                pass
+            self.assertLess(time.monotonic(), end, f"no client from {source} was let in")
+            time.sleep(0.05)
+
+    def signed_in(self, source="127.0.0.1"):
+        client = self.client(source)
+        token = client.sign_in()
+        self.assertEqual(client.message(), {"type": "state", "state": {"master": 180}})
+        return client, token
+
+    def round_trip(self, client, value):
+        """A command from the client reaches the page, and the state the page
+        publishes then reaches the client."""
+        self.harness.drain_events()
+        client.send({"cmd": "master", "value": value})
+        self.harness.wait_event(lambda e: e["event"] == "remote-cmd" and e["payload"] == {"cmd": "master", "value": value})
+        self.harness.invoke("remote_state", {"json": json.dumps({"master": value})})
+        self.assertEqual(client.message(), {"type": "state", "state": {"master": value}})
+
+
+class RemoteFlood(OwnServer):
+    def test_five_thousand_connections_are_held_off_while_a_signed_in_client_carries_on(self):
+        soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+        resource.setrlimit(resource.RLIMIT_NOFILE, (max(soft, min(hard, 8192)), hard))
+        phone, _ = self.signed_in()
+        sources = ["127.0.0.1"] + [f"127.0.0.{i}" for i in range(20, 120)]
+        knocking = []
+        for attempt in range(5000):
+            knocking.append((knock(self.port, sources[attempt % len(sources)]), sources[attempt % len(sources)]))
+            if attempt % 250 == 249:
+                knocking = still_open(knocking, 0)
+            if attempt % 1000 == 999:
+                self.round_trip(phone, attempt // 1000)
+        # Connections still waiting for the server's accept are given up;
+        # then what the server keeps is what it holds.
+        time.sleep(0.3)
+        for sock, _ in knocking:
+            if not established(sock):
+                sock.close()
+        held = still_open([entry for entry in knocking if entry[0].fileno() != -1], 0.5)
+        try:
+            by_source = {}
+            for _, source in held:
+                by_source[source] = by_source.get(source, 0) + 1
+            self.assertLessEqual(max(by_source.values()), SIGNING_IN_PER_ADDRESS, by_source)
+            self.assertLessEqual(len(held), SIGNING_IN_TOTAL)
+            self.round_trip(phone, 200)
+            # The flood holds every place for a client signing in: a newcomer
+            # is turned away until it lets go.
+            self.assertTrue(turned_away(self.port, "127.0.0.200"))
+        finally:
+            for sock, _ in held:
+                sock.close()
+        self.let_in("127.0.0.200").sign_in()
+
+    def test_one_address_holds_at_most_its_share_of_connections_signing_in(self):
+        mine = [self.client("127.0.0.7") for _ in range(SIGNING_IN_PER_ADDRESS)]
+        self.assertTrue(all(client.upgraded() for client in mine))
+        self.assertTrue(turned_away(self.port, "127.0.0.7"))
+        self.signed_in("127.0.0.8")
+        # Signing in frees its place.
+        mine[0].sign_in()
+        self.let_in("127.0.0.7")
+
+    def test_signed_in_clients_are_capped_and_the_next_waits_for_one_to_leave(self):
+        signed = [self.signed_in(f"127.0.1.{i + 1}")[0] for i in range(SIGNED_IN_MOST - 1)]
+        # Two upgraded together while there is room for one more.
+        first, second = self.client("127.0.1.100"), self.client("127.0.1.101")
+        first.sign_in()
+        second.send({"type": "auth", "pin": PIN})
+        self.assertIsNone(second.message(timeout=1), "no place for it: no token")
+        self.assertTrue(second.wait_closed())
+        self.assertEqual(second.conn.close_code, 1013)
+        self.assertTrue(turned_away(self.port, "127.0.1.102"))
+
+        signed[0].close()
+        self.let_in("127.0.1.102").sign_in()
+
+
+class RemotePinBudget(OwnServer):
+    def test_wrong_pins_from_many_addresses_make_every_pin_wait_while_tokens_work(self):
+        phone, token = self.signed_in()
+        # Three wrong PINs from each of ten addresses: none of them is locked.
+        for n in range(WRONG_PIN_BUDGET):
+            guesser = self.client(f"127.0.2.{n // 3 + 1}")
+            guesser.send({"type": "auth", "pin": "0000"})
+            self.assertEqual(guesser.message(), REFUSED, f"wrong PIN {n + 1}")
+            guesser.close()
+        event, _ = self.harness.wait_event(lambda e: e["event"] == "remote-pins")
+        self.assertEqual(event["payload"]["waiting"], True)
+        self.assertTrue(1 <= event["payload"]["retryAfter"] <= 61, event)
+
+        for source in ("127.0.2.200", "127.0.2.1"):
+            with self.subTest(source=source):
+                late = self.client(source)
+                late.send({"type": "auth", "pin": PIN})
+                reply = late.message()
+                self.assertEqual(reply["type"], "denied")
+                self.assertTrue(1 <= reply["retryAfter"] <= 61, reply)
+                self.assertEqual(reply["message"], f"Too many wrong PINs. Try again in {reply['retryAfter']} seconds.")
+                self.assertTrue(late.wait_closed())
+
+        again = self.client("127.0.2.201")
+        again.send({"type": "auth", "token": token})
+        self.assertEqual(again.message(), {"type": "authed", "token": token})
+        self.round_trip(phone, 99)
 
 
 def free_port():
