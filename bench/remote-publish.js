@@ -47,6 +47,7 @@ async function runningHost(extraScenes) {
     },
     onCommand: async () => () => {},
     onClients: async () => () => {},
+    onPins: async () => () => {},
   };
   const host = new RemoteHost({ app: c, remote, view: new NullView(), store: memoryStore(), time: noTimers, version: '0.3.6' });
   await host.start();

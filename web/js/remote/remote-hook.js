@@ -9,6 +9,7 @@
  *   state: (json: string) => Promise<null>,
  *   onCommand: (handler: (command: object) => void) => Promise<Function>,
  *   onClients: (handler: (count: number) => void) => Promise<Function>,
+ *   onPins: (handler: (waiting: boolean) => void) => Promise<Function>,
  * }} each promise rejects with the host's error text; the listeners'
  *   promises give the function that unsubscribes
  */
@@ -19,5 +20,7 @@ export function createRemoteHook(host) {
     state: (json) => host.invoke('remote_state', { json }),
     onCommand: (handler) => host.listen('remote-cmd', (event) => handler(event.payload)),
     onClients: (handler) => host.listen('remote-clients', (event) => handler(event.payload.count)),
+    // Whether PIN sign-ins wait, after too many wrong PINs across all addresses.
+    onPins: (handler) => host.listen('remote-pins', (event) => handler(event.payload.waiting === true)),
   };
 }

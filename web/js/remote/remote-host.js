@@ -78,6 +78,7 @@ export class RemoteHost {
     this._unlisten = Promise.all([
       this.remote.onCommand((command) => this.run(command)),
       this.remote.onClients((count) => this._clients(count)),
+      this.remote.onPins((waiting) => this._pins(waiting)),
     ]).catch(() => []);
     if (on) this.start();
     return true;
@@ -139,6 +140,8 @@ export class RemoteHost {
     this.view.remote.renderRemoteInfo({ shown: false, url: '', qr: '' });
     this.view.remote.renderRemoteSwitch(false);
     this._clients(0);
+    // A new start begins with no wrong PINs.
+    this._pins(false);
     this._say(T.OFF, '');
     if (wasRunning) await this._stopServer();
   }
@@ -218,6 +221,10 @@ export class RemoteHost {
   _clients(n) {
     this.clients = Number.isInteger(n) && n > 0 ? n : 0;
     this.view.remote.renderRemoteClients(T.clientsLine(this.clients));
+  }
+
+  _pins(waiting) {
+    this.view.remote.renderRemotePins(waiting ? T.PINS_WAIT : '');
   }
 
   _say(text, kind) {

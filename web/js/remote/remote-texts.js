@@ -69,6 +69,10 @@ export function startFailed(error, port) {
   return `Couldn’t start remote control — ${text}`;
 }
 
+/** Said while the server makes every PIN sign-in wait after too many wrong PINs from the network. */
+export const PINS_WAIT = 'Too many wrong PINs were tried in the last minute, so phones must wait before signing in with '
+  + 'the PIN. Phones already connected keep working.';
+
 /** The client count line. */
 export function clientsLine(n) {
   if (!(n > 0)) return 'No phones connected';

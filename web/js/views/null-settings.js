@@ -182,6 +182,12 @@ export class NullRemoteView {
   renderRemoteClients(text) {}
 
   /**
+   * The line that says PIN sign-ins wait after too many wrong PINs; empty hides it.
+   * @param {string} text
+   */
+  renderRemotePins(text) {}
+
+  /**
    * The Remote control message line {text, kind: 'error'|'success'|''}.
    * @param {{text: string, kind: string}} msg
    */

@@ -1,6 +1,7 @@
 // The Remote control section: the switch, the PIN and Port fields with New
 // PIN, the address block (QR code, the address as a link, the count of
-// connected phones) and the message line. Its controls call the controller's
+// connected phones), the line that says PIN sign-ins wait, and the message
+// line. Its controls call the controller's
 // RemoteHost (`c.remote`), which exists only in the desktop app.
 
 export class RemoteView {
@@ -15,6 +16,7 @@ export class RemoteView {
     this.qr = doc.getElementById('remote-qr');
     this.link = doc.getElementById('remote-url');
     this.clients = doc.getElementById('remote-clients');
+    this.pins = doc.getElementById('remote-pins');
     this.message = doc.getElementById('remote-msg');
   }
 
@@ -74,6 +76,11 @@ export class RemoteView {
 
   renderRemoteClients(text) {
     this.clients.textContent = text;
+  }
+
+  renderRemotePins(text) {
+    this.pins.textContent = text;
+    this.pins.hidden = !text;
   }
 
   renderRemoteMessage({ text, kind }) {

@@ -28,6 +28,7 @@ function triggerRig({ triggers = {} } = {}) {
     state: async (json) => states.push(JSON.parse(json)),
     onCommand: async () => () => {},
     onClients: async () => () => {},
+    onPins: async () => () => {},
   };
   const rig = rigOf(RIG, { ftcNet: new FakeFtcNet(), remoteHook, stored: { [FTC_KEY]: { triggers } } });
   rig.c._hasSerialApi = () => true;

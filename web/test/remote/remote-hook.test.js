@@ -48,11 +48,16 @@ test('commands reach their handler as the command, client counts as the number',
   const counts = [];
   const unlisten = await remote.onCommand((command) => commands.push(command));
   await remote.onClients((count) => counts.push(count));
+  const pins = [];
+  await remote.onPins((waiting) => pins.push(waiting));
 
   host.listeners.get('remote-cmd')({ payload: { cmd: 'flash', on: true } });
   host.listeners.get('remote-clients')({ payload: { count: 2 } });
+  host.listeners.get('remote-pins')({ payload: { waiting: true, retryAfter: 41 } });
+  host.listeners.get('remote-pins')({ payload: { waiting: false } });
   assert.deepEqual(commands, [{ cmd: 'flash', on: true }]);
   assert.deepEqual(counts, [2]);
+  assert.deepEqual(pins, [true, false]);
 
   unlisten();
   assert.equal(host.listeners.has('remote-cmd'), false);

@@ -67,6 +67,11 @@ class ScriptedRemote {
     this.handlers.clients = handler;
     return Promise.resolve(() => {});
   }
+
+  onPins(handler) {
+    this.handlers.pins = handler;
+    return Promise.resolve(() => {});
+  }
 }
 
 /** A mounted controller on RIG with the scripted server; `settings` is stored under rvRemote first. */
@@ -289,6 +294,22 @@ test('the client count line follows the server’s counts', async () => {
     rig.remote.handlers.clients(count);
     assert.deepEqual(rig.view.last('remote.renderRemoteClients'), [line]);
   }
+});
+
+test('the section says PIN sign-ins wait while the server says so, and not after a stop', async () => {
+  const rig = await running();
+  const pins = () => rig.view.last('remote.renderRemotePins')?.[0];
+  const WAIT = 'Too many wrong PINs were tried in the last minute, so phones must wait before signing in with the PIN. '
+    + 'Phones already connected keep working.';
+  for (const [waiting, line] of [[true, WAIT], [false, ''], [true, WAIT]]) {
+    rig.remote.handlers.pins(waiting);
+    assert.equal(pins(), line, `waiting ${waiting}`);
+  }
+  // The next start is a new server, with no wrong PINs.
+  await rig.host.stop();
+  assert.equal(pins(), '');
+  await rig.host.start();
+  assert.equal(pins(), '');
 });
 
 test('the published state says what the desk is doing', async () => {
