@@ -148,6 +148,10 @@ class Host : public QObject {
               std::fprintf(stderr, "the page's renderer process ended abnormally (exit code %d)\n", code);
             });
     page.load(pageFileUrl(config->entry));
+    // A new version on trial after an update is kept once its page is up.
+    connect(&page, &QWebEnginePage::loadFinished, this, [](bool ok) {
+      if (ok) platform::noteReachedPage(QCoreApplication::applicationDirPath(), QCoreApplication::applicationVersion());
+    });
 
     const auto settingsFolder = platform::settingsDir();
     if (!settingsFolder.isOk()) std::fprintf(stderr, "no settings folder: %s\n", qPrintable(settingsFolder.error()));

@@ -20,9 +20,9 @@ class PackageInstaller {
   // copy of the program cannot replace itself.
   virtual Result<QString> prepare() = 0;
 
-  // Puts the package in place of the running copy; the program to start in
-  // place of this one.
-  virtual Result<QString> install(const QString& packagePath) = 0;
+  // Puts the package of that version in place of the running copy; the
+  // program to start in place of this one.
+  virtual Result<QString> install(const QString& packagePath, const QString& version) = 0;
 
   // Removes what an unfinished install left in the download folder.
   virtual void discard() = 0;
@@ -37,8 +37,13 @@ std::unique_ptr<PackageInstaller> makePackageInstaller(const QString& programDir
 bool isSystemPackage(const QString& programDir);
 
 // Removes what a finished or broken install left beside the copy whose
-// program lives in programDir. Quiet when there is nothing.
+// program lives in programDir, but keeps the copy it replaced while the new
+// one has not yet reached its page. Quiet when there is nothing.
 void cleanUpAfterUpdate(const QString& programDir);
+
+// The copy whose program lives in programDir, running as version, has
+// reached its page: a new copy on trial is kept from then on.
+void noteReachedPage(const QString& programDir, const QString& version);
 
 // Runs program in place of this process: same process, same environment,
 // none of this process's open files. Returns only when that failed, with why.

@@ -1,11 +1,12 @@
 // Linux: the app updates itself only where it was unpacked from its .tar.gz
 // package (a folder with the launcher beside bin/). The new package is
-// unpacked next to that folder, on the same disk, and the two folders swap
-// by rename, so the running copy is replaced whole or not at all. A copy
-// installed from the Debian package is the package manager's to update.
+// unpacked next to that folder, on the same disk, and swapped in whole
+// (update_swap.h). A copy installed from the Debian package is the package
+// manager's to update.
 
 #include "platform/package_installer.h"
 
+#include "platform/update_swap.h"
 #include "update/archive_unpack.h"
 
 #include <QDir>
@@ -41,11 +42,6 @@ QString archiveRoot(const QString& programDir) {
   return root;
 }
 
-QString besideRoot(const QString& root, const char* suffix) {
-  const QFileInfo info(root);
-  return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1String(suffix);
-}
-
 bool removeFolder(const QString& path) {
   QDir dir(path);
   return !dir.exists() || dir.removeRecursively();
@@ -73,7 +69,7 @@ class ArchiveInstaller : public PackageInstaller {
     return Result<QString>::ok(staging_);
   }
 
-  Result<QString> install(const QString& packagePath) override {
+  Result<QString> install(const QString& packagePath, const QString& version) override {
     if (staging_.isEmpty()) return Result<QString>::fail(QStringLiteral("the install was not prepared"));
     const QString unpacked = staging_ + QStringLiteral("/unpacked");
     if (!QDir().mkpath(unpacked)) return Result<QString>::fail(QStringLiteral("could not make the folder %1").arg(unpacked));
@@ -87,21 +83,8 @@ class ArchiveInstaller : public PackageInstaller {
       return Result<QString>::fail(QStringLiteral("the package does not hold the app"));
     }
 
-    const QString previous = besideRoot(root_, ".previous");
-    if (!removeFolder(previous)) return Result<QString>::fail(QStringLiteral("could not clear %1").arg(previous));
-    const QByteArray rootPath = QFile::encodeName(root_);
-    const QByteArray previousPath = QFile::encodeName(previous);
-    if (::rename(rootPath.constData(), previousPath.constData()) != 0) {
-      return Result<QString>::fail(QStringLiteral("could not move %1 aside: %2").arg(root_, systemError()));
-    }
-    if (::rename(QFile::encodeName(fresh).constData(), rootPath.constData()) != 0) {
-      const QString why = systemError();
-      if (::rename(previousPath.constData(), rootPath.constData()) != 0) {
-        std::fprintf(stderr, "could not put %s back from %s: %s\n", rootPath.constData(), previousPath.constData(),
-                     std::strerror(errno));
-      }
-      return Result<QString>::fail(QStringLiteral("could not put the new version in %1: %2").arg(root_, why));
-    }
+    const QString unswapped = swapInNewCopy(root_, fresh, version);
+    if (!unswapped.isEmpty()) return Result<QString>::fail(unswapped);
     discard();
     return Result<QString>::ok(root_ + QLatin1Char('/') + QLatin1String(kLauncher));
   }
@@ -129,8 +112,12 @@ std::unique_ptr<PackageInstaller> makePackageInstaller(const QString& programDir
 void cleanUpAfterUpdate(const QString& programDir) {
   const QString root = archiveRoot(programDir);
   if (root.isEmpty()) return;
-  removeFolder(besideRoot(root, ".previous"));
-  removeFolder(besideRoot(root, ".update"));
+  settleAfterUpdate(root);
+}
+
+void noteReachedPage(const QString& programDir, const QString& version) {
+  const QString root = archiveRoot(programDir);
+  if (!root.isEmpty()) markReachedPage(root, version);
 }
 
 QString restartInto(const QString& program) {

@@ -95,7 +95,7 @@ void Updater::install(const QString& version, InstallEvent onEvent, InstallDone 
               finishInstall(wrong);
               return;
             }
-            const auto program = installer_->install(packagePath);
+            const auto program = installer_->install(packagePath, offer_->version);
             if (!program.isOk()) {
               finishInstall(program.error());
               return;

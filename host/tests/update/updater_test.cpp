@@ -195,11 +195,22 @@ TEST_F(UpdaterTest, InstallDownloadsChecksAndSwapsTheFolders) {
   ASSERT_EQ(restart.size(), 1);
   EXPECT_EQ(restart.first(), root_ + "/ravelle-dmx");
 
-  // The next start clears away the copy that was replaced.
+  // The copy that was replaced is kept through starts of the new one until
+  // that has reached its page; the next start then clears it away.
+  const auto listed = [&] {
+    return QDir(dir_.filePath("apps")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+  };
   EXPECT_EQ(testing::readAll(dir_.filePath("apps/.ravelle-dmx.previous/bin/ravelle-dmx")), "old program");
   platform::cleanUpAfterUpdate(root_ + "/bin");
-  EXPECT_EQ(QDir(dir_.filePath("apps")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-            QStringList{"ravelle-dmx"});
+  EXPECT_EQ(listed(), (QStringList{".ravelle-dmx.previous", ".ravelle-dmx.trial", "ravelle-dmx"}));
+  platform::noteReachedPage(root_ + "/bin", "0.3.6");
+  platform::cleanUpAfterUpdate(root_ + "/bin");
+  EXPECT_EQ(listed(), (QStringList{".ravelle-dmx.previous", ".ravelle-dmx.trial", "ravelle-dmx"}))
+      << "only the new version reaching its page counts";
+  platform::noteReachedPage(root_ + "/bin", "0.3.7");
+  EXPECT_TRUE(QFileInfo::exists(dir_.filePath("apps/.ravelle-dmx.previous")));
+  platform::cleanUpAfterUpdate(root_ + "/bin");
+  EXPECT_EQ(listed(), QStringList{"ravelle-dmx"});
 }
 
 TEST_F(UpdaterTest, ABrokenOrTamperedDownloadIsRefusedAndTheRunningCopyStays) {
