@@ -108,17 +108,20 @@ test('settings, names and the first run', async (t) => {
 
   await t.test('no section carries the browser edition\'s desktop-only line; each shows whole', async () => {
     if (!(await menuOpen(page))) await press(page, '#settings-btn');
-    for (const section of ['autosave', 'remote', 'ftclive', 'system']) {
-      await press(page, `[data-menu-entry="${section}"]`);
-      const state = await page.$eval(`#settings-${section}`, (s) => ({
-        line: getComputedStyle(s.querySelector('[data-edition-note]')).display,
-        onlyLine: s.classList.contains('is-desktop-only'),
-        switchShown: getComputedStyle(s.querySelector('[role="switch"]')).display !== 'none',
-      }));
-      assert.deepEqual(state, { line: 'none', onlyLine: false, switchShown: true }, section);
+    try {
+      for (const section of ['autosave', 'remote', 'ftclive', 'system']) {
+        await press(page, `[data-menu-entry="${section}"]`);
+        const state = await page.$eval(`#settings-${section}`, (s) => ({
+          line: getComputedStyle(s.querySelector('[data-edition-note]')).display,
+          onlyLine: s.classList.contains('is-desktop-only'),
+          switchShown: getComputedStyle(s.querySelector('[role="switch"]')).display !== 'none',
+        }));
+        assert.deepEqual(state, { line: 'none', onlyLine: false, switchShown: true }, section);
+      }
+    } finally {
+      await page.keyboard.press('Escape');
+      await waitFor(async () => !(await menuOpen(page)), { what: 'Settings to close' });
     }
-    await page.keyboard.press('Escape');
-    await waitFor(async () => !(await menuOpen(page)), { what: 'Settings to close' });
   });
 
   await t.test('a name chip opens its name field; the name typed is cleaned, shown and stored', async () => {
