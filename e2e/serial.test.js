@@ -262,4 +262,21 @@ test('the chooser is cancelled by Escape, by Cancel and by a click outside its b
     text: 'No serial devices found. Plug the Arduino in over USB, then press Connect again.',
     chosen: null,
   });
+
+  // A port that would not open last time carries the host's reason under its button.
+  const refused = 'Permission denied: this user may not open /dev/ttyACM0. To allow it, run '
+    + '"sudo usermod -aG dialout $USER" in a terminal, then log out and back in';
+  const noted = await app.page.evaluate(async (failure) => {
+    const { choosePort } = await import('./js/link/port-chooser.js');
+    const chosen = choosePort(document, [
+      { path: '/dev/ttyACM0', name: 'Arduino Uno', openFailure: failure },
+      { path: '/dev/ttyS0', name: 'Serial port' },
+    ]);
+    const notes = [...document.querySelectorAll('[data-port-chooser] [data-port-note]')]
+      .map((p) => [p.dataset.portNote, p.textContent, p.previousElementSibling?.dataset.portPath]);
+    document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }));
+    await chosen;
+    return notes;
+  }, refused);
+  assert.deepEqual(noted, [['/dev/ttyACM0', `It would not open last time — ${refused}.`, '/dev/ttyACM0']]);
 });

@@ -34,7 +34,8 @@ class SerialHandle {
   static constexpr std::chrono::milliseconds kTimeout{50};
 
   // Opens `path` at `baud` (8N1, raw, no flow control). On failure the result
-  // holds a closed handle and the system's text.
+  // holds a closed handle and the system's text; a port the user has no
+  // right to open also says how to get that right.
   static SerialOpenResult open(const std::string& path, int baud);
 
   SerialHandle() = default;  // closed

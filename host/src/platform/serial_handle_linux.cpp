@@ -16,6 +16,15 @@ std::string systemText(int error) { return std::error_code(error, std::system_ca
 
 SerialIo failure(int error) { return SerialIo{SerialIo::Status::Error, 0, systemText(error)}; }
 
+// On a stock Debian or Ubuntu desktop a USB serial device belongs to the
+// group dialout, and a user outside it is refused. The system's bare text
+// leaves them stuck, so a refusal says what to do about it.
+std::string openFailure(const std::string& path, int error) {
+  if (error != EACCES && error != EPERM) return systemText(error);
+  return systemText(error) + ": this user may not open " + path +
+         ". To allow it, run \"sudo usermod -aG dialout $USER\" in a terminal, then log out and back in";
+}
+
 speed_t speedFor(int baud) {
   switch (baud) {
     case 1200: return B1200;
@@ -59,7 +68,7 @@ SerialOpenResult SerialHandle::open(const std::string& path, int baud) {
   // Non-blocking, so that neither opening nor any later call can hang on the
   // modem lines; every wait goes through poll with its timeout.
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return {SerialHandle(), systemText(errno)};
+  if (fd < 0) return {SerialHandle(), openFailure(path, errno)};
   SerialHandle handle(fd);
 
   termios tio{};

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -136,6 +139,47 @@ TEST(LinkSerialHandle, OpeningFailuresGiveTheSystemsText) {
     EXPECT_FALSE(opened.handle.isOpen());
     EXPECT_EQ(opened.error, text);
   }
+}
+
+// What opening `path` gives a user with no rights to it. Root opens any
+// device whatever its mode, so as root the open runs in a child process
+// that has become the unprivileged user nobody; otherwise the port's mode
+// alone refuses the user.
+std::string refusedOpenError(const std::string& path) {
+  if (::geteuid() != 0) {
+    const auto opened = SerialHandle::open(path, 115200);
+    return opened.ok() ? "<opened>" : opened.error;
+  }
+  int out[2];
+  if (::pipe(out) != 0) return "<no pipe>";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(out[0]);
+    std::string text = "<could not become nobody>";
+    if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0) {
+      const auto opened = SerialHandle::open(path, 115200);
+      text = opened.ok() ? "<opened>" : opened.error;
+    }
+    const ssize_t written = ::write(out[1], text.data(), text.size());
+    ::_exit(written == static_cast<ssize_t>(text.size()) ? 0 : 1);
+  }
+  ::close(out[1]);
+  std::string text;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return text;
+}
+
+TEST(LinkSerialHandle, APortTheUserMayNotOpenSaysHowToGetTheRight) {
+  TestPty pty;
+  ASSERT_TRUE(pty.ok());
+  ASSERT_EQ(::chmod(pty.path().c_str(), 0), 0);
+  EXPECT_EQ(refusedOpenError(pty.path()),
+            "Permission denied: this user may not open " + pty.path() +
+                ". To allow it, run \"sudo usermod -aG dialout $USER\" in a terminal, then log out and back in");
 }
 
 TEST(LinkSerialHandle, ASecondHandleReadsWhileTheFirstWrites) {

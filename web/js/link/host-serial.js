@@ -88,6 +88,8 @@ class BridgePort {
     this._state = 'closed'; // 'opening', 'open'
     // Counts opens: a reader or writer taken during one is dead after it.
     this._opens = 0;
+    /** The host's text when the last open failed, else null. */
+    this.openFailure = null;
     this.readable = null;
     this.writable = null;
   }
@@ -126,8 +128,13 @@ class BridgePort {
       this._state = 'closed';
       this._queue = [];
       this._error = null;
-      throw hostError(err);
+      const error = hostError(err);
+      // Shown by the chooser next time, beside this port: a refused port
+      // says there how to get the right to open it.
+      this.openFailure = error.message;
+      throw error;
     }
+    this.openFailure = null;
     this._state = 'open';
     this.readable = { getReader: () => this._getReader() };
     this.writable = { getWriter: () => this._getWriter() };
@@ -318,8 +325,14 @@ export class HostSerial {
     } catch {
       list = [];
     }
-    const chosen = await this._choosePort(list);
-    if (!chosen) throw new DOMException(NO_CHOICE_TEXT, 'NotFoundError');
+    // A port that would not open last time shows why.
+    const shown = list.map((info) => {
+      const failure = this._ports.get(info.path)?.openFailure;
+      return failure ? { ...info, openFailure: failure } : info;
+    });
+    const picked = await this._choosePort(shown);
+    if (!picked) throw new DOMException(NO_CHOICE_TEXT, 'NotFoundError');
+    const chosen = list.find((info) => info.path === picked.path) ?? picked;
     this._grant(chosen);
     return this._portFor(chosen);
   }

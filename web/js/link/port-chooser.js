@@ -39,9 +39,23 @@ const STYLE = `
 .rv-port-chooser__button:hover { filter: brightness(1.05); }
 .rv-port-chooser__button:active { transform: translate(var(--lift, 3px), var(--lift, 3px)); box-shadow: none; }
 .rv-port-chooser__button.is-first { background: var(--accent, #18A0F0); color: var(--on-fill, #0B0B0C); }
+.rv-port-chooser__note {
+  margin: -2px 0 4px; font-size: 13px; line-height: 1.4; white-space: pre-wrap; user-select: text;
+  color: var(--red, #D7263D); font-weight: 600;
+}
 .rv-port-chooser__actions { display: flex; justify-content: flex-end; }
 .rv-port-chooser__actions .rv-port-chooser__button { width: auto; min-width: 96px; text-align: center; }
 `;
+
+/**
+ * The line under a port that would not open last time, with the host's
+ * reason (for a refused port, what to do about it).
+ * @param {string} failure
+ */
+export function openFailureNote(failure) {
+  const text = String(failure).trim();
+  return 'It would not open last time — ' + text + (/[.!?]$/.test(text) ? '' : '.');
+}
 
 /**
  * A port's line in the chooser: its name, two spaces, and its path in brackets.
@@ -64,7 +78,7 @@ let closeOpenChooser = null;
 /**
  * Shows the chooser over the page until the user picks a port or cancels.
  * A chooser already showing is cancelled first.
- * @template {{name: string, path: string}} P
+ * @template {{name: string, path: string, openFailure?: string}} P
  * @param {Document} doc
  * @param {P[]} ports
  * @returns {Promise<P|null>} the chosen port, or null when cancelled
@@ -124,6 +138,13 @@ export function choosePort(doc, ports) {
         b.dataset.portPath = port.path;
         if (i === 0) b.classList.add('is-first');
         list.append(b);
+        if (port.openFailure) {
+          const note = doc.createElement('p');
+          note.className = 'rv-port-chooser__note';
+          note.dataset.portNote = port.path;
+          note.textContent = openFailureNote(port.openFailure);
+          list.append(note);
+        }
       });
       box.append(list);
     }

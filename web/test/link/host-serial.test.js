@@ -2,7 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 
 import { GRANTED_KEY, HostSerial, grantKey } from '../../js/link/host-serial.js';
-import { portLabel } from '../../js/link/port-chooser.js';
+import { openFailureNote, portLabel } from '../../js/link/port-chooser.js';
 import { makeStore } from '../../js/core/store.js';
 import { FakeHost } from '../lib/fake-host.js';
 import { MemoryStorage } from '../lib/storage.js';
@@ -106,6 +106,26 @@ test('cancelling the chooser fails as NotFoundError and grants nothing', async (
 
 test('the chooser labels a port by its name, two spaces and its path in brackets', () => {
   assert.equal(portLabel(BRIDGE), 'Virtual bridge  (/dev/pts/7)');
+});
+
+test('a port that would not open shows why in the chooser the next time, until it opens', async () => {
+  const refused = 'Permission denied: this user may not open /dev/pts/7. To allow it, run '
+    + '"sudo usermod -aG dialout $USER" in a terminal, then log out and back in';
+  const setup = await setUp({ ports: [BRIDGE, PLAIN] });
+  const port = await setup.serial.requestPort();
+  setup.host.openError = refused;
+  await assert.rejects(port.open({ baudRate: 115200 }), { message: refused });
+
+  assert.equal(await setup.serial.requestPort(), port, 'the same port is picked again');
+  assert.deepEqual(setup.shown.at(-1), [{ ...BRIDGE, openFailure: refused }, PLAIN], 'only the refused port has a note');
+  assert.deepEqual(Object.keys(port.info), ['path', 'usbVendorId', 'usbProductId', 'name'], 'the note stays in the chooser');
+  assert.equal(openFailureNote(refused), 'It would not open last time — ' + refused + '.');
+  assert.equal(openFailureNote('The device has been lost.'), 'It would not open last time — The device has been lost.');
+
+  setup.host.openError = null;
+  await port.open({ baudRate: 115200 });
+  await setup.serial.requestPort();
+  assert.deepEqual(setup.shown.at(-1), [BRIDGE, PLAIN], 'an open that worked clears the note');
 });
 
 test('ports coming and going raise connect for granted ports and disconnect for known ones', async () => {
