@@ -11,6 +11,10 @@ set(PACKAGE_FILES ${CMAKE_CURRENT_LIST_DIR})
 install(TARGETS ravelle-dmx RUNTIME DESTINATION bin COMPONENT app)
 install(FILES ${PACKAGE_FILES}/ravelle-dmx.desktop DESTINATION share/applications COMPONENT app)
 install(FILES ${PACKAGE_FILES}/ravelle-dmx.svg DESTINATION share/icons/hicolor/scalable/apps COMPONENT app)
+# Lets the user at the desktop open the bridge boards without joining the
+# dialout group. The .deb puts it where udev reads packaged rules
+# (/usr/lib/udev/rules.d); the .tar.gz carries it for add-to-menu.sh to offer.
+install(FILES ${PACKAGE_FILES}/70-ravelle-dmx.rules DESTINATION lib/udev/rules.d COMPONENT app)
 
 # Only the .tar.gz: its launcher (which also marks a folder the app may
 # replace when it updates itself), the menu script and a short README.
@@ -39,4 +43,12 @@ set(CPACK_DEBIAN_PACKAGE_SECTION "electronics")
 # brings its helper process, libqt6webenginecore6-bin, along with it).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_PROJECT_CONFIG_FILE ${PACKAGE_FILES}/cpack_options.cmake)
+# Applies the udev rule to a board already plugged in.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PACKAGE_FILES}/postinst)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)
+
+# The udev rule, read strictly and, where the machine allows, by udev itself.
+add_test(NAME UdevRule
+  COMMAND /usr/bin/python3 ${PACKAGE_FILES}/tests/udev_rule_test.py ${PACKAGE_FILES}/70-ravelle-dmx.rules)
+set_tests_properties(UdevRule PROPERTIES TIMEOUT 120)
