@@ -142,11 +142,19 @@ test('the app installed from its .tar.gz updates itself on request and comes bac
     'the installed folder holds the new program',
   );
 
+  // The replaced copy is kept until the new one has shown its page, and goes
+  // once the launcher has seen that.
+  const beside = path.join(path.dirname(installed), `.${path.basename(installed)}`);
+  const reached = () => readFile(`${beside}.reached`, 'utf8').then((text) => text.trim(), () => '');
+  await waitFor(async () => (await reached()) === packages.nextVersion, { what: 'the new version to mark its page reached' });
+  assert.ok((await stat(`${beside}.previous`)).isDirectory(), 'the replaced copy is kept');
+
   await openUpdates(app.page);
   assert.equal(await app.page.$eval('#update-auto', (el) => el.checked), false, 'the page’s store came through');
   await press(app.page, '#update-check');
   await waitForMessage(app.page, `You’re up to date (version ${packages.nextVersion}).`);
   await app.quit();
+  await assert.rejects(stat(`${beside}.previous`), { code: 'ENOENT' }, 'the replaced copy goes after the new one ran');
 });
 
 test('Install is refused in Show mode and needs a second press while the rig is connected', async (t) => {
