@@ -28,7 +28,8 @@ export function fileFor(root, urlPath) {
     return null;
   }
   if (decoded.includes('\0')) return null;
-  const rel = decoded === '/' ? 'index.html' : decoded.replace(/^\/+/, '');
+  // A folder's address (ending in /) is its index.html, as on any web host.
+  const rel = decoded.replace(/^\/+/, '') + (decoded.endsWith('/') ? 'index.html' : '');
   const file = path.resolve(root, rel);
   return file === root || file.startsWith(root + path.sep) ? file : null;
 }
@@ -36,9 +37,10 @@ export function fileFor(root, urlPath) {
 /**
  * Serves root until close() is called.
  * @param {string} root folder to serve
+ * @param {{port?: number}} [options] the port to listen on; a free one by default
  * @returns {Promise<{url: string, close: () => Promise<void>}>}
  */
-export async function serveFolder(root) {
+export async function serveFolder(root, { port: wanted = 0 } = {}) {
   const base = path.resolve(root);
   const server = createServer(async (req, res) => {
     const file = req.method === 'GET' || req.method === 'HEAD' ? fileFor(base, req.url ?? '/') : null;
@@ -57,7 +59,7 @@ export async function serveFolder(root) {
   });
   await new Promise((resolve, reject) => {
     server.once('error', reject);
-    server.listen(0, '127.0.0.1', resolve);
+    server.listen(wanted, '127.0.0.1', resolve);
   });
   const { port } = server.address();
   return {

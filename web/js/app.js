@@ -4,6 +4,7 @@
 
 import { MovingHeadController } from './controller.js';
 import { DomView } from './views/dom-view.js';
+import { watchUpdates } from './shell/app-update.js';
 
 // The inline start-up script in index.html provides this; a stand-in keeps
 // the bootstrap working if the page is opened without it.
@@ -33,6 +34,17 @@ function mount() {
   try {
     controller.mount();
     boot.started();
+    // The browser edition keeps itself for offline use and offers newer versions.
+    watchUpdates({
+      win: window,
+      edition: controller.edition,
+      show: () => ({
+        playing: controller.player.active,
+        link: controller.state.status,
+        connected: controller.state.connected,
+      }),
+      log: (direction, text) => controller._addLog(direction, text),
+    });
   } catch (err) {
     console.error(err);
     boot.fail(messageOf(err));
