@@ -11,6 +11,7 @@ failed=()
 (cd build && ctest --output-on-failure --timeout 300) || failed+=("host (ctest)")
 tools/typecheck.sh || failed+=("types (tsc)")
 node --test $(find web/test -name "*.test.js" | sort) || failed+=("page (node --test web/test)")
+tools/release.sh || failed+=("release (tools/release.sh)")
 node --test --test-concurrency=1 e2e/*.test.js || failed+=("end-to-end (node --test e2e)")
 
 if [ ${#failed[@]} -gt 0 ]; then

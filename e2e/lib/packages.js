@@ -76,6 +76,8 @@ export async function makeSigningKey(folder) {
   await run('minisign', ['-G', '-W', '-p', pub, '-s', key]);
   return {
     publicKey: (await readFile(pub)).toString('base64'),
+    publicKeyFile: pub,
+    secretKeyFile: key,
     /** The .minisig text for file. */
     async sign(file, trustedComment) {
       await run('minisign', ['-S', '-s', key, '-m', file, '-x', `${file}.minisig`, '-t', trustedComment]);
