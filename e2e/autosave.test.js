@@ -2,12 +2,13 @@
 // Settings, the scene set and then the rig saved in the default folders, a
 // rig saved beside somebody else's file of the same name, a change on disk
 // within the autosave delay that survives the app being killed, a rename,
-// another folder chosen through the system's folder picker, a file opened
+// another folder chosen through the system's folder picker, that folder
+// failing (said, and nothing written until it lists again), a file opened
 // from the folder with autosave off, and the System section's tray switch
 // kept in the host's own settings.
 
 import assert from 'node:assert/strict';
-import { mkdir, readdir, readFile, writeFile } from 'node:fs/promises';
+import { mkdir, readdir, readFile, rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { test } from 'node:test';
 
@@ -151,6 +152,32 @@ test('autosave of the rig and the scene set to named files', async (t) => {
       { what: 'the new folder said' });
     await waitForFile(path.join(elsewhere, 'Untitled scenes.json'), (d) => d.kind === 'scenes', 'the scene file there');
     assert.equal(await textOf(page, '[data-autosave-kind="scenes"] [data-autosave-dir]'), elsewhere);
+  });
+
+  await t.test('a folder that cannot be listed is said, and nothing is written until it can', async () => {
+    // The folder replaced by a plain file: a listing that fails for any user,
+    // root included (root reads a folder whatever its mode).
+    const elsewhere = path.join(session.root, 'show', 'Scenes');
+    const kept = await readFile(path.join(elsewhere, 'Untitled scenes.json'), 'utf8');
+    await rm(elsewhere, { recursive: true });
+    await writeFile(elsewhere, 'not a folder');
+    const failed = `could not read the folder ${elsewhere}: Not a directory`;
+    await openSection(page, 'scenes');
+    await typeInto(page, '#scenes-name', 'Finals');
+    await waitFor(async () => (await statusLine(page, 'scenes')) === `Couldn’t save — ${failed}`,
+      { what: 'the scenes status to say the folder failed' });
+    await page.keyboard.press('Escape');
+    await openSection(page, 'scenes');
+    await waitFor(async () => (await textOf(page, '#scenes-folder-list .folder-list-note')) === `Couldn’t list the files — ${failed}`,
+      { what: 'the scenes folder list to say what failed' });
+    assert.equal(await readFile(elsewhere, 'utf8'), 'not a folder');
+
+    await rm(elsewhere);
+    await mkdir(elsewhere);
+    await writeFile(path.join(elsewhere, 'Untitled scenes.json'), kept);
+    await waitForFile(path.join(elsewhere, 'Finals.json'), (d) => d.name === 'Finals', 'the scene file once listed');
+    assert.deepEqual(await namesIn(elsewhere), ['Finals.json']);
+    await openSection(page, 'autosave');
   });
 
   await t.test('with autosave off, a file from the folder opens on the second press', async () => {
