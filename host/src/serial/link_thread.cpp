@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/timing.h"
+#include "serial/link_trace.h"
 
 namespace rv {
 
@@ -46,7 +47,9 @@ class LinkLoop {
       if (!waitForWork(lock, pacer)) return;
 
       lock.unlock();
+      linktrace::workTaken();
       platform::sleepUntil(pacer.buildAt());
+      const auto woke = Clock::now();
       if (s.stop_.load()) return;
       lock.lock();
       const std::string batch = model.buildBatch();
@@ -62,6 +65,7 @@ class LinkLoop {
         return;
       }
       pacer.wrote(started, batch.size());
+      linktrace::batchWritten(woke, started, Clock::now(), batch);
       lock.lock();
     }
   }

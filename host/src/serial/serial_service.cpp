@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/timing.h"
+#include "serial/link_trace.h"
 
 namespace rv {
 
@@ -135,6 +136,7 @@ QString Serial::takeLines(const QString& path, const QByteArray& body) {
     if (it == ports_.end()) return path + QStringLiteral(" is not open");
     state = it->second->state;
   }
+  linktrace::linesTaken(static_cast<std::size_t>(body.size()));
   state->takeLines(std::string_view(body.constData(), static_cast<std::size_t>(body.size())));
   return {};
 }
