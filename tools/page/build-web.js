@@ -7,7 +7,7 @@
 //   node tools/page/build-web.js --out DIR [--version X.Y.Z]
 
 import { createHash } from 'node:crypto';
-import { copyFileSync, existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { parseArgs } from 'node:util';
@@ -52,6 +52,7 @@ export function themeColours(css, name) {
 /** The manifest: relative start and scope, so the app installs from wherever it is served. */
 export function manifestOf({ version, bar, background }) {
   return {
+    id: './',
     name: APP_NAME,
     short_name: APP_NAME,
     description: 'DMX lighting control for moving heads and effects: scenes, programming and the link to the Arduino.',
@@ -105,6 +106,10 @@ export async function buildWeb({ outdir, version }) {
     throw new Error(`package.json says version ${release} but CMakeLists.txt says ${cmakeVersion()}`);
   }
   const v = version ?? release;
+  // The folder is emptied first: only an earlier edition's, or a new one.
+  if (existsSync(outdir) && readdirSync(outdir).length > 0 && !existsSync(path.join(outdir, WORKER))) {
+    throw new Error(`${outdir} holds other files: give an empty folder, or one an earlier build wrote`);
+  }
   rmSync(outdir, { recursive: true, force: true });
   mkdirSync(outdir, { recursive: true });
 

@@ -4,13 +4,13 @@
 // from.
 
 import assert from 'node:assert/strict';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 
 import { builtIndex } from '../../../tools/page/bundle.js';
-import { manifestOf, shellVersion, themeColours } from '../../../tools/page/build-web.js';
+import { buildWeb, manifestOf, shellVersion, themeColours } from '../../../tools/page/build-web.js';
 import { WEB, entriesOf, preloadsOf } from '../../../tools/page/preloads.js';
 
 const html = readFileSync(path.join(WEB, 'index.html'), 'utf8');
@@ -75,4 +75,12 @@ test('the shell version changes with any file\'s content or name, and not otherw
   assert.notEqual(shellVersion(dir, ['a.js'], '1.0.0'), first);
   writeFileSync(path.join(dir, 'c.css'), 'two');
   assert.notEqual(shellVersion(dir, ['a.js', 'c.css'], '1.0.0'), first, 'a renamed file');
+});
+
+test('the browser edition is not written over a folder of other files', async (t) => {
+  const dir = mkdtempSync(path.join(os.tmpdir(), 'web-edition-'));
+  t.after(() => rmSync(dir, { recursive: true, force: true }));
+  writeFileSync(path.join(dir, 'notes.txt'), 'keep me');
+  await assert.rejects(buildWeb({ outdir: dir }), /holds other files/);
+  assert.equal(existsSync(path.join(dir, 'notes.txt')), true);
 });
