@@ -82,6 +82,8 @@ class UpdateWatch {
       });
     });
     this.win.setInterval(() => this.check(), UPDATE_CHECK_MS);
+    // A laptop that finds the internet again asks at once.
+    this.win.addEventListener('online', () => this.check());
   }
 
   /** Asks the server whether a newer version was published; offline, the next check asks again. */
