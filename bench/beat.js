@@ -98,6 +98,9 @@ let busy = null;
 try {
   const app = await session.startApp();
   console.log(`beat benchmark: ${seconds} s per run, the page's own clock (performance.now)`);
+  // What the page itself chose to ride its 50 ms work on: 'host' or 'page'.
+  const source = await app.page.evaluate(() => window.controller.time.beatSource);
+  console.log(`the page's beat source: ${source === 'host' ? "the host's beat" : "the page's own setInterval"} (${source})`);
 
   report('idle', await record(app.page, seconds * 1000 + WARM_UP_MS));
 

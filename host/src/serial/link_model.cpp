@@ -234,7 +234,7 @@ void LinkModel::takeLine(std::string line) {
     }
     const std::int64_t count = static_cast<std::int64_t>(bulk->values.size());
     for (std::int64_t k = 0; k < count && bulk->start + k <= kChannelCount; ++k) {
-      want_[static_cast<std::size_t>(bulk->start + k)] = static_cast<std::int16_t>(bulk->values[static_cast<std::size_t>(k)]);
+      setWant(static_cast<int>(bulk->start + k), bulk->values[static_cast<std::size_t>(k)]);
     }
     // The bridge is shown a line that runs off the universe once, as written,
     // so it meets what the page sent; after that only the channels it carries
@@ -246,17 +246,25 @@ void LinkModel::takeLine(std::string line) {
   }
 
   if (const auto all = parseAllLine(line)) {
-    std::fill(want_.begin() + 1, want_.end(), static_cast<std::int16_t>(*all));
+    for (int ch = 1; ch <= kChannelCount; ++ch) setWant(ch, *all);
   } else if (const auto set = parseSetChannelLine(line)) {
-    want_[static_cast<std::size_t>(set->channel)] = static_cast<std::int16_t>(set->value);
+    setWant(set->channel, set->value);
   } else if (line == "X") {
-    std::fill(want_.begin() + 1, want_.end(), std::int16_t{0});
+    for (int ch = 1; ch <= kChannelCount; ++ch) setWant(ch, 0);
   } else if (const auto length = parseFrameLengthLine(line)) {
     frameLength_ = *length;
     overflowStarts_.clear();
   }
   pending_.push_back(std::move(line));
 }
+
+void LinkModel::setWant(int channel, int value) {
+  const auto i = static_cast<std::size_t>(channel);
+  if (want_[i] != value) changed_[i] = true;
+  want_[i] = static_cast<std::int16_t>(value);
+}
+
+bool LinkModel::isChanged(int channel) const { return isDirty(channel) && changed_[static_cast<std::size_t>(channel)]; }
 
 bool LinkModel::isDirty(int channel) const {
   const auto i = static_cast<std::size_t>(channel);
@@ -272,6 +280,11 @@ bool LinkModel::hasWork() const {
 }
 
 void LinkModel::refreshStep() {
+  // A busy wire may have kept the last step's channels waiting behind
+  // changes; from now on they take their turn with them.
+  for (int ch = 1; ch <= frameLength_; ++ch) {
+    if (isDirty(ch)) changed_[static_cast<std::size_t>(ch)] = true;
+  }
   for (int i = 0; i < kRefreshChannels; ++i) {
     sent_[static_cast<std::size_t>(refreshCursor_)] = kUnknown;
     refreshCursor_ = refreshCursor_ == kChannelCount ? 1 : refreshCursor_ + 1;
@@ -302,13 +315,13 @@ void LinkModel::noteSentBy(std::string_view line) {
   }
 }
 
-// Appends the run of channels starting at the dirty channel `first`: up to 60
-// channels, carrying up to two clean channels between dirty ones where that
-// is cheaper than a new line. Returns the run's last channel.
-int LinkModel::appendRun(std::string& batch, int first) {
+// Appends the run of channels starting at the dirty channel `first`: up to
+// `maxChannels` channels, carrying up to two clean channels between dirty
+// ones where that is cheaper than a new line. Returns the run's last channel.
+int LinkModel::appendRun(std::string& batch, int first, int maxChannels) {
   int end = first;
   int cleanCrossed = 0;
-  const int limit = std::min(first + kMaxRunChannels - 1, kChannelCount);
+  const int limit = std::min(first + maxChannels - 1, kChannelCount);
   for (int ch = first + 1; ch <= limit; ++ch) {
     const auto i = static_cast<std::size_t>(ch);
     if (isDirty(ch)) {
@@ -329,6 +342,7 @@ int LinkModel::appendRun(std::string& batch, int first) {
     if (ch != first) batch += ',';
     batch += std::to_string(want_[i]);
     sent_[i] = want_[i];
+    changed_[i] = false;
   }
   batch += '\n';
   return end;
@@ -345,20 +359,32 @@ std::string LinkModel::buildBatch() {
     pending_.pop_front();
   }
 
+  appendRuns(batch, true, kMaxRunChannels, kBatchClose);
+  if (batch.empty()) {
+    appendRuns(batch, false, kRefreshRunChannels, kRefreshBatchClose);
+  } else {
+    appendRuns(batch, false, kMaxRunChannels, kBatchClose);
+  }
+  return batch;
+}
+
+// Runs from the scan cursor on, wrapping, each starting at a changed channel
+// (or at any dirty one), until every channel has been examined or the batch
+// reaches `close`.
+void LinkModel::appendRuns(std::string& batch, bool changedOnly, int maxRunChannels, std::size_t close) {
   int examined = 0;
   int ch = scanCursor_;
-  while (examined < kChannelCount && batch.size() < kBatchClose) {
-    if (!isDirty(ch)) {
+  while (examined < kChannelCount && batch.size() < close) {
+    if (changedOnly ? !isChanged(ch) : !isDirty(ch)) {
       ++examined;
       ch = ch == kChannelCount ? 1 : ch + 1;
       continue;
     }
-    const int end = appendRun(batch, ch);
+    const int end = appendRun(batch, ch, maxRunChannels);
     examined += end - ch + 1;
     scanCursor_ = end == kChannelCount ? 1 : end + 1;
     ch = scanCursor_;
   }
-  return batch;
 }
 
 LinkPacer::LinkPacer(int baud, Clock::time_point now)

@@ -65,6 +65,10 @@ class LinkModel {
   static constexpr std::size_t kBatchClose = 256;
   static constexpr int kMaxRunChannels = 60;
   static constexpr int kMaxCleanInRun = 2;
+  // A batch of refresh alone is kept short, so a change that arrives while
+  // it is on the wire waits only a few milliseconds behind it.
+  static constexpr std::size_t kRefreshBatchClose = 64;
+  static constexpr int kRefreshRunChannels = 16;
 
   LinkModel();
 
@@ -81,13 +85,16 @@ class LinkModel {
 
   // The refresh step: forgets what the bridge holds for the next 64 channel
   // positions, so every known channel of the frame is sent again within
-  // eight steps.
+  // eight steps. Channels still waiting from the step before lose their
+  // lower place and count as changed.
   void refreshStep();
 
   // Builds the next batch to write (lines each ending with a line feed) and
   // records it as sent: queued lines first, within 255 bytes, then runs of
-  // dirty channels as bulk lines until the batch reaches 256 bytes. Empty
-  // when there is no work.
+  // changed channels, then runs of any dirty channel, as bulk lines until
+  // the batch reaches 256 bytes. A batch with nothing but refresh in it
+  // closes at 64 bytes with runs of at most 16 channels. Empty when there is
+  // no work.
   std::string buildBatch();
 
   // After a failed write nothing is assumed about the bridge.
@@ -96,6 +103,9 @@ class LinkModel {
   // A channel is dirty when it lies within the frame, its want is known and
   // the bridge is not known to hold it.
   bool isDirty(int channel) const;
+  // A dirty channel whose want the page has changed since it was last sent
+  // (not one that is dirty only because a refresh step forgot it).
+  bool isChanged(int channel) const;
 
   int want(int channel) const { return want_[static_cast<std::size_t>(channel)]; }
   int sent(int channel) const { return sent_[static_cast<std::size_t>(channel)]; }
@@ -107,8 +117,10 @@ class LinkModel {
 
  private:
   void takeLine(std::string line);
+  void setWant(int channel, int value);
   void noteSentBy(std::string_view line);
-  int appendRun(std::string& batch, int first);
+  int appendRun(std::string& batch, int first, int maxChannels);
+  void appendRuns(std::string& batch, bool changedOnly, int maxRunChannels, std::size_t close);
 
   std::deque<std::string> pending_;
   std::set<std::int64_t> overflowStarts_;
@@ -117,6 +129,7 @@ class LinkModel {
   int refreshCursor_ = 1;
   std::array<std::int16_t, kChannelCount + 1> want_{};  // index 0 is never a channel
   std::array<std::int16_t, kChannelCount + 1> sent_{};
+  std::array<bool, kChannelCount + 1> changed_{};
 };
 
 // --- Pacing ----------------------------------------------------------------

@@ -347,6 +347,46 @@ TEST(LinkModel, ScanResumesAfterTheLastRun) {
   EXPECT_EQ(parseBulkLine(lines.front())->start, resumeAt);
 }
 
+TEST(LinkModel, AChangeGoesOutAheadOfTheRefreshAndRefreshGoesInShortBatches) {
+  LinkModel model = steadyUniverse();
+  model.refreshStep();  // channels 1-64 forgotten
+  model.takeLines("B300:7\n");
+  const auto batches = drain(model);
+  ASSERT_FALSE(batches.empty());
+  EXPECT_EQ(splitLines(batches.front()).front(), "B300:7");
+
+  std::vector<std::string> lines;
+  for (std::size_t b = 1; b < batches.size(); ++b) {
+    const auto batchLines = splitLines(batches[b]);
+    // A change arriving now waits behind one short batch at most.
+    EXPECT_LT(batches[b].size() - batchLines.back().size() - 1, LinkModel::kRefreshBatchClose);
+    for (const auto& line : batchLines) {
+      const auto bulk = parseBulkLine(line);
+      ASSERT_TRUE(bulk) << line;
+      EXPECT_LE(bulk->values.size(), static_cast<std::size_t>(LinkModel::kRefreshRunChannels)) << line;
+    }
+    lines.insert(lines.end(), batchLines.begin(), batchLines.end());
+  }
+  for (auto& line : splitLines(batches.front())) lines.push_back(line);
+  const auto writes = channelWrites(lines);
+  for (int ch = 1; ch <= 64; ++ch) EXPECT_EQ(writes.count(ch) ? writes.at(ch) : 0, 1) << "channel " << ch;
+}
+
+TEST(LinkModel, ChangesFillingTheWireDoNotHoldTheRefreshBackPastTheNextStep) {
+  LinkModel model = steadyUniverse();
+  model.refreshStep();  // channels 1-64 forgotten
+  std::map<int, int> writes;
+  for (int round = 0; round < 40; ++round) {
+    // Every channel from 100 up changes before every batch: more than the wire carries.
+    std::vector<int> values;
+    for (int ch = 100; ch <= 512; ++ch) values.push_back(lookValue(ch) + 1 + round % 2);
+    model.takeLines(bulkLine(100, values));
+    if (round == 8) model.refreshStep();
+    for (const auto& [ch, count] : channelWrites(splitLines(model.buildBatch()))) writes[ch] += count;
+  }
+  for (int ch = 1; ch <= 64; ++ch) EXPECT_GE(writes.count(ch) ? writes.at(ch) : 0, 1) << "channel " << ch;
+}
+
 TEST(LinkModel, ForgetSentMakesEveryKnownChannelDirty) {
   LinkModel model = steadyRig();
   model.forgetSent();
