@@ -124,6 +124,29 @@ test('settings, names and the first run', async (t) => {
     }
   });
 
+  await t.test('F1 and Settings › Help open the operator\'s guide from the program, pictures and linked pages too', async () => {
+    const helpOpen = () => page.$eval('#help', (el) => el.open);
+    const guideShown = async () => (await textOf(page, '#help-title')) === 'Running the lights with Ravelle DMX'
+      && page.$$eval('#help-body img', (imgs) => imgs.length > 0 && imgs.every((img) => img.complete && img.naturalWidth > 0));
+    await page.mouse.click(640, 6);
+    await page.keyboard.press('F1');
+    await waitFor(guideShown, { what: 'the guide with its pictures' });
+    assert.equal(await textOf(page, '#help-body h2'), '1. Event morning in fifteen minutes');
+    await press(page, '#help-body a[href="docs/scene-files.md"]');
+    await waitFor(async () => (await textOf(page, '#help-title')) === 'Writing scene files by hand', { what: 'the linked page' });
+    await press(page, '[data-close-help]');
+    await waitFor(async () => !(await helpOpen()), { what: 'Close to close the guide' });
+
+    await press(page, '#settings-btn');
+    await press(page, '#help-open');
+    await waitFor(guideShown, { what: 'the guide from Settings' });
+    await page.keyboard.press('Escape');
+    await waitFor(async () => !(await helpOpen()), { what: 'Escape to close the guide' });
+    assert.equal(await menuOpen(page), true, 'Settings stays open under it');
+    await page.keyboard.press('Escape');
+    await waitFor(async () => !(await menuOpen(page)), { what: 'Settings to close' });
+  });
+
   await t.test('a name chip opens its name field; the name typed is cleaned, shown and stored', async () => {
     assert.equal(await textOf(page, '[data-name-chip="rig"]'), 'Unnamed');
     await press(page, '[data-name-chip="rig"]');

@@ -31,6 +31,7 @@ import { browserPage as plainBrowserPage } from './files/browser-page.js';
 import { configMethods } from './rig/controller-config.js';
 import { saveMethods } from './shell/controller-save.js';
 import { settingsMethods } from './shell/controller-settings.js';
+import { helpMethods } from './shell/controller-help.js';
 import { scenesTabMethods } from './show/controller-scenes.js';
 import { keyMethods } from './show/controller-keys.js';
 import { programmerMethods } from './program/controller-programmer.js';
@@ -293,7 +294,7 @@ for (const area of [
   patchMethods, stateMethods, lookMethods, roomMethods, aimMethods, logMethods,
   shellMethods, namesMethods, libraryMethods, liveEffectMethods,
   machineMethods, desktopMethods, browserMethods, configMethods, saveMethods, settingsMethods, scenesTabMethods, keyMethods,
-  programmerMethods, matchMethods, setupMethods, sheetMethods, recordMethods, editorMethods, stageDelegates,
+  programmerMethods, matchMethods, setupMethods, sheetMethods, recordMethods, editorMethods, stageDelegates, helpMethods,
 ]) {
   Object.defineProperties(MovingHeadController.prototype, Object.getOwnPropertyDescriptors(area));
 }

@@ -14,6 +14,7 @@ import { DiagnosticsView } from './view-diagnostics.js';
 import { FtcLiveView } from './view-ftclive.js';
 import { EditorView } from './view-editor.js';
 import { FilesView } from './view-files.js';
+import { HelpView } from './view-help.js';
 import { PointerUse, dialogOpen, isTyping } from './view-kit.js';
 import { LayoutView } from './view-layout.js';
 import { LinkView } from './view-link.js';
@@ -37,6 +38,7 @@ import { WelcomeView } from './view-welcome.js';
 import { WizardView } from './view-wizard.js';
 import { NullView } from './view.js';
 import { isDiagKey, isFoldKey } from '../shell/shell-rules.js';
+import { isHelpKey } from '../shell/key-map.js';
 
 export class DomView extends NullView {
   /** @param {Document} doc */
@@ -70,6 +72,7 @@ export class DomView extends NullView {
     this.record = new RecordView(doc);
     this.cueKeys = new CueKeysView(doc);
     this.files = new FilesView(doc);
+    this.help = new HelpView(doc);
     this.tab = null;
     this.collapsed = false;
     // The setup cards and the card strip are drawn only while they are
@@ -83,6 +86,7 @@ export class DomView extends NullView {
       this.top, this.rail, this.layout, this.scenes, this.rig, this.room, this.stage, this.programmer, this.strip,
       this.console, this.diag, this.updates, this.remote, this.ftclive, this.settings, this.welcome, this.wizard,
       this.autosave, this.system, this.output, this.editor, this.record, this.cueKeys, this.stage.popout, this.stage.vis3d,
+      this.help,
     ];
     for (const part of parts) part.bind(c);
     wireShowKeys(this.doc.defaultView, c);
@@ -93,6 +97,10 @@ export class DomView extends NullView {
       } else if (isDiagKey(ev)) {
         ev.preventDefault();
         c.toggleDiagnostics();
+      } else if (isHelpKey(ev) && !ev.defaultPrevented && !ev.target?.closest?.('[data-capturing]')) {
+        // A scene or a GO/Back key given F1 has taken it already.
+        ev.preventDefault();
+        c.openHelp();
       }
     });
   }

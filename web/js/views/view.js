@@ -10,6 +10,7 @@ import { NullTopView, NullLinkView, NullRailView, NullLayoutView, NullConsoleVie
 import { NullScenesView, NullCueKeysView, NullEditorView, NullRecordView } from './null-show.js';
 import { NullRigView, NullRoomView, NullProgrammerView, NullWizardView } from './null-rig.js';
 import { NullStageView } from './null-stage.js';
+import { NullHelpView } from './null-help.js';
 import { NullEditionView } from './view-edition.js';
 import {
   NullSettingsView, NullWelcomeView, NullFilesView, NullUpdatesView, NullRemoteView, NullFtcLiveView, NullAutosaveView,
@@ -22,6 +23,7 @@ export * from './null-show.js';
 export * from './null-rig.js';
 export * from './null-stage.js';
 export * from './null-settings.js';
+export * from './null-help.js';
 
 // ---- the whole page ----
 
@@ -51,6 +53,7 @@ export class NullView {
     this.edition = new NullEditionView();
     this.system = new NullSystemView();
     this.output = new NullOutputView();
+    this.help = new NullHelpView();
   }
 
   /**
