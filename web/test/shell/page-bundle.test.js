@@ -5,11 +5,12 @@
 
 import assert from 'node:assert/strict';
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { SourceMap } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 
-import { builtIndex } from '../../../tools/page/bundle.js';
+import { builtIndex, bundlePage } from '../../../tools/page/bundle.js';
 import { buildWeb, manifestOf, shellVersion, themeColours } from '../../../tools/page/build-web.js';
 import { WEB, entriesOf, preloadsOf } from '../../../tools/page/preloads.js';
 
@@ -83,4 +84,21 @@ test('the browser edition is not written over a folder of other files', async (t
   writeFileSync(path.join(dir, 'notes.txt'), 'keep me');
   await assert.rejects(buildWeb({ outdir: dir }), /holds other files/);
   assert.equal(existsSync(path.join(dir, 'notes.txt')), true);
+});
+
+test('the bundle\'s source map names the page\'s own file and line', async (t) => {
+  const dir = mkdtempSync(path.join(os.tmpdir(), 'page-bundle-'));
+  t.after(() => rmSync(dir, { recursive: true, force: true }));
+  await bundlePage({ outdir: dir, version: '1.0.0' });
+  const code = readFileSync(path.join(dir, 'bundle', 'app.js'), 'utf8');
+  const map = new SourceMap(JSON.parse(readFileSync(path.join(dir, 'bundle', 'app.js.map'), 'utf8')));
+  const file = 'js/shell/app-update-rules.js';
+  const sourceLines = readFileSync(path.join(WEB, file), 'utf8').split('\n');
+  const text = 'A new version is ready';
+  const at = code.indexOf(text);
+  assert.ok(at > 0, 'the text is in the bundle');
+  const before = code.slice(0, at).split('\n');
+  const entry = map.findEntry(before.length - 1, before.at(-1).length);
+  assert.equal(entry.originalSource, `../${file}`);
+  assert.match(sourceLines[entry.originalLine], new RegExp(text));
 });
