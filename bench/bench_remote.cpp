@@ -3,6 +3,15 @@
 // second. Prints figures only.
 //
 //   bench_remote [--clients N] [--seconds N] [--idle-seconds N]
+//   bench_remote --flood N
+//
+// The flood mode runs the server with the program's limits on connections
+// while a thread opens N connections that never send a byte, from 127.0.0.1
+// and 100 more loopback addresses, and one signed-in phone goes on sending
+// commands: each one's round trip (command -> the page's remote-cmd -> the
+// state the page publishes back -> the phone) is timed, before and during
+// the flood, and the connections the server held and turned away are
+// counted from the flood's side.
 //
 // The server side (this process) runs exactly as in the program: remote_start
 // and remote_state go through the command table on a worker pool, and the
@@ -18,6 +27,7 @@
 #include "remote/remote_slot.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -25,9 +35,19 @@
 #include <QTcpServer>
 #include <QThreadPool>
 #include <QTimer>
+#include <QUrl>
 #include <QWebSocket>
 
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <arpa/inet.h>
+
+#include <atomic>
+#include <cerrno>
+#include <set>
 
 #include <algorithm>
 #include <chrono>
@@ -271,12 +291,222 @@ int runHost(const Options& options, const char* self) {
   return 0;
 }
 
+// --- The flood ------------------------------------------------------------
+
+// Linux: the local port is chosen at connect, not at bind.
+constexpr int kBindAddressNoPort = 24;
+
+struct FloodFigures {
+  int attempts = 0;
+  int established = 0;
+  int turnedAway = 0;
+  int held = 0;
+  int heldMostFromOne = 0;
+  double seconds = 0;
+};
+
+// Connections the server has closed (anything to read, an error or a hang-up:
+// none of them sent anything it could answer) are closed here too.
+void reap(std::vector<std::pair<int, int>>& open, int timeoutMs, FloodFigures& figures) {
+  std::vector<pollfd> fds;
+  for (const auto& [fd, source] : open) fds.push_back({fd, POLLIN, 0});
+  if (fds.empty() || ::poll(fds.data(), fds.size(), timeoutMs) <= 0) return;
+  std::vector<std::pair<int, int>> kept;
+  for (std::size_t i = 0; i < fds.size(); ++i) {
+    if (fds[i].revents != 0) {
+      ::close(open[i].first);
+      ++figures.turnedAway;
+    } else {
+      kept.push_back(open[i]);
+    }
+  }
+  open.swap(kept);
+}
+
+bool isEstablished(int fd) {
+  sockaddr_in peer{};
+  socklen_t size = sizeof(peer);
+  return ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) == 0;
+}
+
+FloodFigures runFlood(quint16 port, int attempts, const std::atomic<bool>& stop) {
+  FloodFigures figures;
+  figures.attempts = attempts;
+  std::vector<std::pair<int, int>> open;  // fd, source (last byte of 127.0.0.x)
+  std::vector<int> sources{1};
+  for (int i = 20; i < 120; ++i) sources.push_back(i);
+  sockaddr_in server{};
+  server.sin_family = AF_INET;
+  server.sin_port = htons(port);
+  server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const auto started = Clock::now();
+  for (int i = 0; i < attempts && !stop; ++i) {
+    const int source = sources[static_cast<std::size_t>(i) % sources.size()];
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+      reap(open, 50, figures);
+      continue;
+    }
+    const int on = 1;
+    ::setsockopt(fd, SOL_IP, kBindAddressNoPort, &on, sizeof(on));
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl((127u << 24) | static_cast<unsigned>(source));
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0 ||
+        (::connect(fd, reinterpret_cast<sockaddr*>(&server), sizeof(server)) != 0 && errno != EINPROGRESS)) {
+      ::close(fd);
+      continue;
+    }
+    open.emplace_back(fd, source);
+    if (i % 250 == 249) reap(open, 0, figures);
+  }
+  figures.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+  // Connections still waiting for the server's accept are given up; the
+  // others send a byte, so one the system completed with a SYN cookie while
+  // the queue was full reaches the server, which holds it or turns it away.
+  std::this_thread::sleep_for(300ms);
+  std::vector<std::pair<int, int>> connected;
+  for (const auto& entry : open) {
+    if (isEstablished(entry.first)) {
+      ++figures.established;
+      (void)::send(entry.first, "G", 1, MSG_NOSIGNAL);
+      connected.push_back(entry);
+    } else {
+      ::close(entry.first);
+    }
+  }
+  open.swap(connected);
+  for (std::size_t before = open.size() + 1; before != open.size();) {
+    before = open.size();
+    reap(open, 1000, figures);
+  }
+  std::map<int, int> bySource;
+  for (const auto& [fd, source] : open) ++bySource[source];
+  figures.held = static_cast<int>(open.size());
+  for (const auto& [source, count] : bySource) figures.heldMostFromOne = std::max(figures.heldMostFromOne, count);
+  for (const auto& [fd, source] : open) ::close(fd);
+  return figures;
+}
+
+// One signed-in phone on this thread: commands out, the state back.
+class RoundTrips {
+ public:
+  explicit RoundTrips(quint16 port) {
+    QObject::connect(&socket_, &QWebSocket::connected, &socket_, [this] {
+      socket_.sendTextMessage(QStringLiteral(R"({"type":"auth","pin":"%1"})").arg(kPin));
+    });
+    QObject::connect(&socket_, &QWebSocket::textMessageReceived, &socket_, [this](const QString& text) {
+      if (text.contains(QLatin1String(R"("type":"authed")"))) signedIn_ = true;
+      if (text.contains(QStringLiteral(R"("master":%1)").arg(waitingFor_))) answered_ = true;
+    });
+    socket_.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws").arg(port)));
+  }
+
+  bool waitSignedIn() { return pumpUntil([this] { return signedIn_; }, 5s); }
+
+  // Milliseconds from the command to the state it led to; nothing when it
+  // never came. Sent at most every 60 ms, as the phone page sends the master
+  // (the server passes at most 20 messages a second).
+  std::optional<double> once() {
+    std::this_thread::sleep_until(nextSend_);
+    nextSend_ = Clock::now() + 60ms;
+    waitingFor_ = ++value_ % 256;
+    answered_ = false;
+    const auto sent = Clock::now();
+    socket_.sendTextMessage(QStringLiteral(R"({"cmd":"master","value":%1})").arg(waitingFor_));
+    if (!pumpUntil([this] { return answered_; }, 5s)) return std::nullopt;
+    return std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
+  }
+
+ private:
+  template <typename Done>
+  static bool pumpUntil(Done done, std::chrono::milliseconds limit) {
+    const auto end = Clock::now() + limit;
+    while (!done()) {
+      if (Clock::now() > end) return false;
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+  }
+
+  QWebSocket socket_;
+  bool signedIn_ = false;
+  bool answered_ = false;
+  int value_ = 0;
+  int waitingFor_ = -1;
+  Clock::time_point nextSend_ = Clock::now();
+};
+
+int runFloodBench(int attempts) {
+  rv::RemoteOptions remoteOptions;
+  remoteOptions.address = QHostAddress::LocalHost;
+  // The page's part: each command is answered with the state it leads to.
+  std::atomic<rv::RemoteSlot*> slotForPage{nullptr};
+  rv::RemoteSlot slot(
+      [&slotForPage](const QString& name, const QJsonValue& payload) {
+        if (name != QLatin1String("remote-cmd")) return;
+        const int value = payload.toObject().value(QLatin1String("value")).toInt();
+        if (rv::RemoteSlot* s = slotForPage.load()) s->publish(QStringLiteral(R"({"master":%1})").arg(value));
+      },
+      remoteOptions);
+  slotForPage = &slot;
+  const auto started = slot.start(freePort(), kPin);
+  if (!started.isOk()) {
+    std::fprintf(stderr, "remote start: %s\n", qPrintable(started.error()));
+    return 1;
+  }
+  const auto port = static_cast<quint16>(started.value().value(QLatin1String("port")).toInt());
+
+  RoundTrips phone(port);
+  if (!phone.waitSignedIn()) {
+    std::fprintf(stderr, "the phone did not sign in\n");
+    return 1;
+  }
+  std::vector<double> idle, flooded;
+  int lost = 0;
+  for (int i = 0; i < 50; ++i) {
+    if (auto ms = phone.once()) idle.push_back(*ms);
+    else ++lost;
+  }
+
+  std::atomic<bool> stop{false};
+  std::atomic<bool> done{false};
+  FloodFigures figures;
+  std::thread flood([&] {
+    figures = runFlood(port, attempts, stop);
+    done = true;
+  });
+  while (!done) {
+    if (auto ms = phone.once()) flooded.push_back(*ms);
+    else ++lost;
+  }
+  flood.join();
+  slotForPage = nullptr;
+  slot.stop();
+
+  std::printf("Remote flood: %d connection attempts from 101 loopback addresses that never send a byte;\n"
+              "the program's limits: %d signing in per address, %d signing in, %d signed in\n\n",
+              figures.attempts, rv::kSigningInPerAddress, rv::kSigningInTotal, rv::kSignedInMost);
+  std::printf("flood opened in %.2f s; completed by the system %d (the others were still queued and given up)\n",
+              figures.seconds, figures.established + figures.turnedAway);
+  std::printf("turned away by the server %d; held at the end %d, at most %d from one address\n\n",
+              figures.turnedAway, figures.held, figures.heldMostFromOne);
+  std::printf("%-52s %8s %10s %10s %10s\n", "phone round trip (command -> page -> state back)", "n", "p50", "p99", "max");
+  std::printf("%-52s %8zu %7.2f ms %7.2f ms %7.2f ms\n", "  before the flood", idle.size(), percentile(idle, 0.5),
+              percentile(idle, 0.99), percentile(idle, 1.0));
+  std::printf("%-52s %8zu %7.2f ms %7.2f ms %7.2f ms\n", "  during the flood", flooded.size(), percentile(flooded, 0.5),
+              percentile(flooded, 0.99), percentile(flooded, 1.0));
+  std::printf("round trips that never came back: %d\n", lost);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   Options options;
   std::optional<int> phones;
+  std::optional<int> floodAttempts;
   quint16 port = 0;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string flag = argv[i];
@@ -286,11 +516,13 @@ int main(int argc, char** argv) {
     else if (flag == "--idle-seconds") options.idleSeconds = value;
     else if (flag == "--phones") phones = value;
     else if (flag == "--port") port = static_cast<quint16>(value);
+    else if (flag == "--flood") floodAttempts = value;
     else {
-      std::fprintf(stderr, "usage: bench_remote [--clients N] [--seconds N] [--idle-seconds N]\n");
+      std::fprintf(stderr, "usage: bench_remote [--clients N] [--seconds N] [--idle-seconds N] | --flood N\n");
       return 2;
     }
   }
   if (phones) return runPhones(*phones, port);
+  if (floodAttempts) return runFloodBench(*floodAttempts);
   return runHost(options, argv[0]);
 }
