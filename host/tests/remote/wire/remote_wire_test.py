@@ -323,7 +323,15 @@ class RemoteFlood(OwnServer):
         for sock, _ in knocking:
             if not established(sock):
                 sock.close()
-        held = still_open([entry for entry in knocking if entry[0].fileno() != -1], 0.5)
+            else:
+                # One the system completed with a SYN cookie while the
+                # server's queue was full is unknown to the server until a
+                # byte reaches it; then the server holds it or turns it away.
+                try:
+                    sock.send(b"G")
+                except OSError:
+                    sock.close()
+        held = still_open([entry for entry in knocking if entry[0].fileno() != -1], 1.0)
         try:
             by_source = {}
             for _, source in held:
