@@ -1,3 +1,6 @@
+const PINS_WAIT = 'Too many wrong PINs were tried in the last minute, so phones must wait before signing in with the PIN. '
+  + 'Phones already connected keep working.';
+
 // A phone runs the show: the real app against the virtual bridge, remote
 // control switched on in Settings, and the phone page it serves open in a
 // phone-sized Chromium driven by touch. The phone signs in once, plays
@@ -12,12 +15,17 @@
 // connection (a phone leaving Wi-Fi range) while the server stays up.
 
 import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import { readFile } from 'node:fs/promises';
 import net from 'node:net';
+import path from 'node:path';
 import { test } from 'node:test';
+import { promisify } from 'node:util';
 
 import { startBridge } from './lib/bridge.js';
 import { press, typeInto } from './lib/input.js';
 import { connectThroughChooser, logLines, shellReady, waitForLog, waitForStatus } from './lib/link-steps.js';
+import { flood, loopbackAddresses, signInFrom } from './lib/loopback-flood.js';
 import { launchPhones } from './lib/phone-browser.js';
 import { freeRemotePort, startPhone } from './lib/phone.js';
 import { delay, openSession, waitFor } from './lib/session.js';
@@ -78,7 +86,9 @@ test('a phone runs the show against the virtual bridge', async (t) => {
     await press(page, '#settings-btn');
     await press(page, '#settings-tab-remote');
     assert.equal(await page.$eval('#settings-remote .settings-section-title', (el) => el.textContent), 'Remote control');
-    const notes = await page.$$eval('#settings-remote > .settings-note', (els) => els.map((el) => el.textContent));
+    // The browser edition's note is hidden here.
+    const notes = await page.$$eval('#settings-remote > .settings-note:not([data-edition-note])',
+      (els) => els.map((el) => el.textContent));
     assert.equal(notes.length, 3);
     assert.match(notes[2], /^It is plain HTTP on your local network, so use it on a network you trust\./);
     assert.equal(await page.$eval('#remote-on', (el) => el.checked), false);
@@ -406,11 +416,78 @@ test('a phone runs the show against the virtual bridge', async (t) => {
     await waitFor(async () => !(await phone.shown('#warn')), { what: 'the warning to go' });
   });
 
+  await t.test('under a flood of 5 000 connections from many addresses the app reaches the bridge, saves a rig and serves the phone', async () => {
+    // The open-file limit a desktop session gives a program: a flood the
+    // server kept would use it up, and the serial port and file writes with it.
+    await promisify(execFile)('prlimit', ['--pid', String(app.pid), '--nofile=1024:']);
+    const knocking = await flood({ port, attempts: 5000, sources: loopbackAddresses(100) });
+    try {
+      await bridge.command('unplug');
+      await waitFor(() => phone.shown('#warn'), { what: 'the phone to see the bridge go' });
+      await delay(1500); // longer than the host's port-list period, so the unplug is seen
+      await bridge.command('replug');
+      await waitForStatus(page, 'Connected', { timeoutMs: 20000 });
+
+      const dir = path.join(session.root, 'flood-rigs');
+      const written = await desk(async (d) => {
+        const data = JSON.stringify(window.controller.rigFileData(), null, 2);
+        await window.__rvHost.invoke('files_write', { dir: d, name: 'Under the flood.json', data });
+        return data;
+      }, dir);
+      assert.equal(await readFile(path.join(dir, 'Under the flood.json'), 'utf8'), written);
+
+      const tapped = performance.now();
+      await phone.tap('[data-scene="red-wins"]');
+      await waitFor(async () => (await phone.text('#now-name')) === 'Red alliance wins', { what: 'the phone to show it' });
+      const roundTrip = performance.now() - tapped;
+      assert.equal(await desk(() => window.controller.player.scene?.id), 'red-wins');
+      await waitFor(async () => !(await phone.shown('#warn')), { what: 'the phone to see the bridge back' });
+
+      const { refused } = await knocking.settle();
+      t.diagnostic(`turned away ${refused}, tap to the phone showing it ${Math.round(roundTrip)} ms`);
+    } finally {
+      knocking.release();
+    }
+  });
+
+  await t.test('wrong PINs from many addresses make every PIN wait, and Settings says so; a token still signs in', async () => {
+    // The flood's connections may not all be seen to end yet.
+    const ask = async (source, message) => {
+      for (let tries = 0; ; tries++) {
+        const answer = await signInFrom({ port, source, message });
+        if (!answer.turnedAway || tries === 50) return answer;
+        await delay(100);
+      }
+    };
+    const wrong = pin === '0000' ? '0001' : '0000';
+    // Three from each of ten addresses, so no address is locked by itself;
+    // the phone's own wrong PIN earlier may still count towards the budget.
+    for (let n = 0; n < 30; n++) {
+      const { reply } = await ask(`127.0.0.${150 + Math.floor(n / 3)}`, { type: 'auth', pin: wrong });
+      assert.equal(reply.type, 'denied');
+      assert.match(reply.message, /^(That PIN is not right\.|Too many wrong PINs\. Try again in \d+ seconds\.)$/);
+    }
+    await waitFor(() => page.$eval('#remote-pins', (el) => !el.hidden), { what: 'the line in Settings' });
+    assert.equal(await page.$eval('#remote-pins', (el) => el.textContent), PINS_WAIT);
+
+    const late = await ask('127.0.0.200', { type: 'auth', pin });
+    assert.equal(late.reply.type, 'denied');
+    assert.match(late.reply.message, /^Too many wrong PINs\. Try again in \d+ seconds\.$/);
+    assert.equal(late.closed, true);
+
+    const token = await phone.page.evaluate(() => localStorage.getItem('rvRemoteToken'));
+    const byToken = await ask('127.0.0.201', { type: 'auth', token });
+    assert.deepEqual(byToken.reply, { type: 'authed', token });
+    await phone.tap('[data-scene="blue-wins"]');
+    await waitFor(() => desk(() => window.controller.player.scene?.id === 'blue-wins'), { what: 'the phone’s command' });
+  });
+
   await t.test('a new PIN restarts the server: the phone’s token is refused and it asks for the PIN again', async () => {
     const newPin = pin === '4321' ? '4322' : '4321';
     await typeInto(page, '#remote-pin', newPin);
     await waitForMessage('PIN changed — phones need the new one. Remote control restarted.');
     assert.equal((await message()).kind, 'success');
+    assert.equal(await page.$eval('#remote-pins', (el) => el.hidden), true, 'a new server has no wrong PINs');
 
     await waitFor(() => phone.shown('#gate'), { what: 'the gate', timeoutMs: 20000 });
     assert.equal(await phone.text('#gate-msg'), '', 'a refused token is forgotten quietly');
