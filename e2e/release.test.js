@@ -9,7 +9,7 @@
 // build folder from the same code): it carries the update channel the
 // release baked in, so it finds the release on the local server with no
 // setting from outside, installs it and comes back as the new version.
-// A build made by ./build.sh carries no channel.
+// A build made by ./build.sh carries no channel, and says so.
 
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
@@ -182,14 +182,19 @@ test('the version before the release finds it, installs it and comes back as the
   await app.quit();
 });
 
-test('a build made by ./build.sh carries no update channel: no updater and no Updates section', async (t) => {
+test('a build made by ./build.sh carries no update channel: no updater, and its Updates section says why', async (t) => {
   const cache = await readFile(path.join(path.dirname(hostBinary()), 'CMakeCache.txt'), 'utf8');
   assert.match(cache, /^RAVELLE_UPDATE_ENDPOINT:STRING=$/m);
   const session = await openSession(t);
+  // No address from outside: the build alone decides.
   const app = await session.startApp({ env: { RAVELLE_UPDATE_ENDPOINT: undefined } });
-  await shellReady(app.page);
-  assert.equal(await app.page.evaluate(() => typeof window.__rvUpdater), 'undefined');
-  assert.equal(await app.page.$eval('#settings-updates', (el) => el.hidden), true);
-  assert.equal(await app.page.$eval('#update-chip', (el) => el.hidden), true);
+  const { page } = app;
+  await shellReady(page);
+  assert.equal(await page.evaluate(() => typeof window.__rvUpdater), 'undefined');
+  await openUpdates(page);
+  assert.equal(await page.$eval('#settings-updates [data-edition-note]', (el) => el.textContent),
+    'This copy was built without an update address, so it never looks for updates: updates come with released builds.');
+  assert.equal(await page.$eval('#update-check', (el) => el.getClientRects().length), 0, 'nothing to check with');
+  assert.equal(await page.$eval('#update-chip', (el) => el.hidden), true);
   await app.quit();
 });

@@ -64,12 +64,13 @@ test('settings, names and the first run', async (t) => {
     await waitFor(() => menuOpen(page), { what: 'Settings to open' });
     assert.equal(await textOf(page, '#settings-version'), 'Version 0.3.6');
     assert.deepEqual(await menuState(page), {
-      entries: ['Rig files', 'Scene files', 'Autosave', 'Remote control', 'FTC Live', 'System', 'Reset'],
+      entries: ['Rig files', 'Scene files', 'Autosave', 'Remote control', 'FTC Live', 'Updates', 'Output', 'System',
+        'Reset'],
       selected: ['rig'], tabbable: ['rig'], focused: 'rig', shown: ['rig'],
     });
     const steps = [
       ['ArrowDown', 'scenes'], ['ArrowRight', 'autosave'], ['ArrowDown', 'remote'], ['ArrowDown', 'ftclive'],
-      ['ArrowDown', 'system'], ['ArrowDown', 'reset'], ['ArrowDown', 'rig'], ['ArrowUp', 'reset'], ['ArrowLeft', 'system'],
+      ['ArrowDown', 'updates'], ['ArrowDown', 'output'], ['ArrowDown', 'system'], ['ArrowDown', 'reset'], ['ArrowDown', 'rig'], ['ArrowUp', 'reset'], ['ArrowLeft', 'system'],
       ['Home', 'rig'], ['End', 'reset'], ['Home', 'rig'],
     ];
     for (const [key, want] of steps) {

@@ -5,6 +5,7 @@ import { AutosavePanel } from './autosave-panel.js';
 import { SystemPanel } from './system-panel.js';
 import { reasonOf } from '../core/util.js';
 import { UpdatePanel } from './update-panel.js';
+import { UPDATE_TEXTS } from './update-texts.js';
 import { RemoteHost } from '../remote/remote-host.js';
 
 export const desktopMethods = {
@@ -21,8 +22,15 @@ export const desktopMethods = {
     this._mountFtcLive();
   },
 
-  /** The Updates section, when there is an updater (`this.updater`). */
+  /**
+   * The Updates section, when there is an updater (`this.updater`); a desktop
+   * build without one (no update address) shows only why.
+   */
   _mountUpdates() {
+    if (!this.updater && this.hostSystem) {
+      this.view.edition.showSection('updates', { note: UPDATE_TEXTS.noChannel, only: true });
+      this.revealMenuSection('updates');
+    }
     if (!this.updater || this.updates) return;
     this.updates = new UpdatePanel({
       controller: this,

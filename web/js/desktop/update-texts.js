@@ -9,6 +9,8 @@ export const UPDATE_TEXTS = Object.freeze({
   checking: 'Checking for updates…',
   available: (version) => `Version ${version} is available.`,
   availableFromSystem: (version) => `Version ${version} is available — the system’s package manager installs it.`,
+  noChannel: 'This copy was built without an update address, so it never looks for updates: updates come with '
+    + 'released builds.',
   systemPackage: 'This copy was installed from the Debian package, so it is updated through the system’s package '
     + 'manager (install the newer .deb), not from here.',
   upToDate: (version) => `You’re up to date (version ${version}).`,

@@ -98,5 +98,6 @@ test('with the host hooks, Autosave and System join the Settings list as they mo
   const rig = rigOf(['small-9'], { system: new ScriptedSystem(), files: new FakeFolders().files });
   rig.c._hasSerialApi = () => true;
   rig.c.mount();
-  assert.deepEqual(rig.c.menuSections, ['rig', 'scenes', 'autosave', 'system', 'reset']);
+  // Updates too, with its line on why this build has no updater.
+  assert.deepEqual(rig.c.menuSections, ['rig', 'scenes', 'autosave', 'updates', 'system', 'reset']);
 });

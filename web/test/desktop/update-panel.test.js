@@ -307,3 +307,22 @@ test('a copy from the Debian package says so, and tells of a newer version witho
     await installing;
   }
 });
+
+test('a desktop build without an update address shows only why in its Updates section', async () => {
+  const noChannel = 'This copy was built without an update address, so it never looks for updates: updates come with '
+    + 'released builds.';
+  const host = { settings: async () => ({ minimizeToTray: false }), setMinimizeToTray: async () => null };
+  const cases = [
+    { name: 'desktop, no updater', updater: null, line: true },
+    { name: 'desktop, an updater', updater: new ScriptedUpdater(), line: false },
+  ];
+  for (const { name, updater, line } of cases) {
+    const rig = rigOf(['small-9'], { updater, system: host, stored: { rvAutoUpdate: '0' } });
+    rig.c._hasSerialApi = () => true;
+    rig.c.mount();
+    const shown = rig.view.argsOf('edition.showSection').filter(([section]) => section === 'updates');
+    assert.deepEqual(shown, line ? [['updates', { note: noChannel, only: true }]] : [], name);
+    assert.ok(rig.c.menuSections.includes('updates'), `${name}: Updates is listed`);
+    assert.equal(rig.view.argsOf('updates.showUpdates').length, line ? 0 : 1, `${name}: the controls`);
+  }
+});
