@@ -96,6 +96,12 @@ try {
     return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
   };
 
+  // Start from the second scene, so that every press changes every dimmer.
+  const warm = await centreOf(SCENES[1].id);
+  await page.mouse.click(warm.x, warm.y);
+  await waitFor(() => reader.last !== null && DIMMERS.every((ch) => reader.last[ch - 1] === LEVELS[1]),
+    { what: 'the first look on olad' });
+
   const toOla = [];
   const toBridge = [];
   for (let k = 0; k < changes; k++) {
