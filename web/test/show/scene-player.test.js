@@ -156,17 +156,27 @@ test('the live player and the live effects ride the beat of the time the control
   assert.equal(subscribed.length, 0);
 });
 
-test('a controller built without a time takes the real one, with the beat the host bridge installed', () => {
+test('a controller built without a time takes the real one, with the host bridge’s beat where it is the better one', () => {
   const hook = { period: 50, subscribe: () => () => {} };
   const build = () => new MovingHeadController({
     store: makeStore(new MemoryStorage()), session: makeStore(new MemoryStorage()), view: new RecordingView(),
   });
-  assert.equal(build().time.beat, undefined, 'a plain browser has no beat');
-  globalThis.__rvClock = hook;
+  const had = Object.getOwnPropertyDescriptor(globalThis, 'navigator');
+  const onPlatform = (platform) => Object.defineProperty(globalThis, 'navigator', {
+    value: { platform }, configurable: true, writable: true,
+  });
   try {
-    assert.equal(build().time.beat, hook);
+    onPlatform('Win32');
+    assert.equal(build().time.beat, undefined, 'a plain browser has no beat');
+    globalThis.__rvClock = hook;
+    assert.equal(build().time.beat, hook, 'on Windows the host’s beat');
+    onPlatform('Linux x86_64');
+    assert.equal(build().time.beat, undefined, 'on Linux the page’s own timer');
+    assert.equal(build().time.beatSource, 'page');
   } finally {
     delete globalThis.__rvClock;
+    if (had) Object.defineProperty(globalThis, 'navigator', had);
+    else delete globalThis.navigator;
   }
 });
 
