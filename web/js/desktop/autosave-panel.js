@@ -60,6 +60,8 @@ export class AutosavePanel {
     this._checked = { rig: false, scenes: false };
     this._pass = null;
     this._timer = null;
+    // The timer runs from the end of mount until unmount, while autosave is on.
+    this._mounted = false;
     this._listSeq = { rig: 0, scenes: 0 };
     /** Settles once mount has finished (tests wait on it). */
     this.whenMounted = Promise.resolve(false);
@@ -99,7 +101,8 @@ export class AutosavePanel {
     }
     this.render();
     await this.refreshLists();
-    this._timer = this.time.setInterval(() => this.tick(), AUTOSAVE_TICK_MS);
+    this._mounted = true;
+    this._keepTicking();
     // At once rather than a tick later: a file newer than the store is taken
     // before anyone works on the older copy.
     if (this._settings.on) await this.tick();
@@ -107,6 +110,17 @@ export class AutosavePanel {
   }
 
   unmount() {
+    this._mounted = false;
+    this._stopTicking();
+  }
+
+  /** The pass every two seconds, only while autosave is on: an idle laptop is not woken for nothing. */
+  _keepTicking() {
+    if (this._mounted && this._settings.on) this._timer ??= this.time.setInterval(() => this.tick(), AUTOSAVE_TICK_MS);
+    else this._stopTicking();
+  }
+
+  _stopTicking() {
     if (this._timer !== null) this.time.clearInterval(this._timer);
     this._timer = null;
   }
@@ -117,6 +131,7 @@ export class AutosavePanel {
   setOn(on) {
     const value = Boolean(on);
     this._patch({ on: value });
+    this._keepTicking();
     this._msg(value ? T.turnedOn : T.turnedOff, value ? 'success' : '');
     this.controller._addLog('sys', value ? T.logOn : T.logOff);
     this.render();

@@ -215,6 +215,21 @@ test('switching autosave and choosing folders', async (t) => {
     assert.deepEqual(JSON.parse(rig.storage.getItem('rvAutosave')).on, false);
   });
 
+  await t.test('the two-second pass runs only while autosave is on', async () => {
+    const rig = await autosaveRig({ on: false });
+    assert.equal(rig.clock.intervalsOf(AUTOSAVE_TICK_MS), 0, 'off from the start: nothing wakes the page');
+    await rig.panel.setOn(true);
+    assert.equal(rig.clock.intervalsOf(AUTOSAVE_TICK_MS), 1);
+    await rig.panel.setOn(true);
+    assert.equal(rig.clock.intervalsOf(AUTOSAVE_TICK_MS), 1, 'on twice is still one timer');
+    await rig.panel.setOn(false);
+    assert.equal(rig.clock.intervalsOf(AUTOSAVE_TICK_MS), 0);
+    const onFromStart = await autosaveRig();
+    assert.equal(onFromStart.clock.intervalsOf(AUTOSAVE_TICK_MS), 1);
+    onFromStart.panel.unmount();
+    assert.equal(onFromStart.clock.intervalsOf(AUTOSAVE_TICK_MS), 0);
+  });
+
   await t.test('one folder for both kinds is refused, however it is written', async () => {
     const rig = await autosaveRig();
     for (const picked of ['/show/Scenes', '/show/Scenes/', '/SHOW/scenes', '\\show\\Scenes\\']) {

@@ -26,6 +26,11 @@ export class VirtualClock {
     return this._timers.size;
   }
 
+  /** Number of repeating timers of period `ms` waiting. */
+  intervalsOf(ms) {
+    return [...this._timers.values()].filter((t) => t.every === ms).length;
+  }
+
   /** Moves time forward by ms, running every timer that falls due on the way. */
   advance(ms) {
     const end = this._now + ms;
