@@ -8,7 +8,7 @@
 //   const reader = await olad.watch();                     // every frame olad passes on
 //   await olad.kill(); await olad.start();                 // a daemon that dies and comes back
 
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { chmodSync, chownSync } from 'node:fs';
 import { mkdir, writeFile } from 'node:fs/promises';
 import net from 'node:net';
@@ -131,10 +131,9 @@ export class Olad {
 
   /** A reader registered for the universe; stopped with olad. */
   async watch() {
-    const child = spawn(PYTHON, [READER, 'watch', String(this.rpcPort), String(this.universe)], {
-      stdio: ['ignore', 'pipe', 'inherit'],
-    });
-    const watch = new OlaWatch(child);
+    // A session process, so that it is stopped with the session whatever happens to olad.
+    const handle = this.session.spawn('ola reader', PYTHON, [READER, 'watch', String(this.rpcPort), String(this.universe)]);
+    const watch = new OlaWatch(handle.child);
     this.watches.push(watch);
     await waitFor(() => watch.ready || watch.error !== null, { what: 'the OLA reader to register' });
     if (watch.error) throw new Error('ola-read watch: ' + watch.error);
