@@ -14,13 +14,12 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { parseArgs } from 'node:util';
-import puppeteer from 'puppeteer-core';
+import { launchChromium } from '../e2e/lib/chromium.js';
 
 import { serveFolder } from '../e2e/lib/static-server.js';
 import { waitFor } from '../e2e/lib/session.js';
 
 const REPO = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
-const CHROMIUM = process.env.CHROMIUM_BIN ?? '/usr/bin/chromium';
 const { values: options } = parseArgs({ options: { runs: { type: 'string', default: '7' } } });
 const runs = Number(options.runs);
 if (!(Number.isInteger(runs) && runs > 0)) throw new Error('--runs takes a positive whole number');
@@ -30,11 +29,7 @@ const site = path.join(tmp, 'site');
 const built = spawnSync(path.join(REPO, 'tools', 'build-web.sh'), [site], { encoding: 'utf8' });
 if (built.status !== 0) throw new Error(`tools/build-web.sh failed:\n${built.stdout}${built.stderr}`);
 
-const browser = await puppeteer.launch({
-  executablePath: CHROMIUM,
-  headless: true,
-  args: process.getuid?.() === 0 ? ['--no-sandbox'] : [],
-});
+const browser = await launchChromium();
 
 const localhost = (url) => url.replace('127.0.0.1', 'localhost');
 const OFFLINE = { offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1 };

@@ -15,14 +15,13 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import puppeteer from 'puppeteer-core';
+import { launchChromium } from './lib/chromium.js';
 
 import { press } from './lib/input.js';
 import { serveFolder } from './lib/static-server.js';
 import { delay, waitFor } from './lib/session.js';
 
 const REPO = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
-const CHROMIUM = process.env.CHROMIUM_BIN ?? '/usr/bin/chromium';
 const SUB_PATH = 'ravelle-dmx';
 const NEXT_VERSION = '99.0.1';
 const UPDATE_LINE = 'A new version is ready — Reload';
@@ -95,11 +94,7 @@ before(async () => {
   buildSite();
   server = await serveFolder(tmp);
   port = Number(new URL(server.url).port);
-  browser = await puppeteer.launch({
-    executablePath: CHROMIUM,
-    headless: true,
-    args: process.getuid?.() === 0 ? ['--no-sandbox'] : [],
-  });
+  browser = await launchChromium();
   page = await browser.newPage();
   await page.setViewport({ width: 1440, height: 900 });
   await page.evaluateOnNewDocument(standInPort);

@@ -19,7 +19,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
-import puppeteer from 'puppeteer-core';
+import { launchChromium } from './lib/chromium.js';
 
 import { press } from './lib/input.js';
 import { shellReady } from './lib/link-steps.js';
@@ -31,7 +31,6 @@ import { openUpdates, waitForUpdateMessage } from './lib/update-steps.js';
 const run = promisify(execFile);
 const REPO = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const RELEASE_BUILD = path.join(REPO, 'build-release');
-const CHROMIUM = process.env.CHROMIUM_BIN ?? '/usr/bin/chromium';
 const READY = 'Ready (ui v5-scenes). Connect your Arduino to begin.';
 
 let work;
@@ -130,12 +129,7 @@ test('the browser edition’s zip, served as static files, opens in Chromium and
   await mkdir(site);
   await run('unzip', ['-q', path.join(out, files.web), '-d', site]);
   const web = await serveFolder(site);
-  const browser = await puppeteer.launch({
-    executablePath: CHROMIUM,
-    headless: true,
-    // Chromium will not sandbox as root.
-    args: process.getuid?.() === 0 ? ['--no-sandbox'] : [],
-  });
+  const browser = await launchChromium();
   try {
     const page = await browser.newPage();
     const errors = [];

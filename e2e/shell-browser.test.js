@@ -15,7 +15,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import puppeteer from 'puppeteer-core';
+import { launchChromium } from './lib/chromium.js';
 
 import { press, pressFor } from './lib/input.js';
 import { serveFolder } from './lib/static-server.js';
@@ -25,7 +25,6 @@ import {
 } from './lib/wizard-steps.js';
 
 const WEB = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../web');
-const CHROMIUM = process.env.CHROMIUM_BIN ?? '/usr/bin/chromium';
 const NOTICE = "This browser doesn't support Web Serial. Use Chrome or Edge on desktop to connect to the Arduino. "
   + 'You can still preview looks here.';
 
@@ -34,12 +33,7 @@ let browser;
 
 before(async () => {
   server = await serveFolder(WEB);
-  browser = await puppeteer.launch({
-    executablePath: CHROMIUM,
-    headless: true,
-    // Chromium will not sandbox as root.
-    args: process.getuid?.() === 0 ? ['--no-sandbox'] : [],
-  });
+  browser = await launchChromium();
 });
 
 after(async () => {
@@ -295,7 +289,7 @@ test('a fresh browser is greeted; a rig goes out as a download and comes back th
     await waitFor(() => page.evaluate(() => 'ready' in document.documentElement.dataset), { what: 'the shell' });
     assert.equal(await welcomeOpen(page), true, 'a browser with no rig is greeted');
     assert.deepEqual(await page.$$eval('#settings-nav [role="tab"]', (tabs) => tabs.filter((e) => !e.hidden)
-      .map((e) => e.textContent)), ['Rig files', 'Scene files', 'Autosave', 'Remote control', 'FTC Live', 'Updates', 'System', 'Reset'],
+      .map((e) => e.textContent)), ['Rig files', 'Scene files', 'Autosave', 'Remote control', 'FTC Live', 'Updates', 'Output', 'System', 'Reset'],
     'the desktop-only sections are listed, each with its line');
     await page.click('#welcome-later');
     await waitFor(async () => !(await welcomeOpen(page)), { what: 'the welcome to close' });

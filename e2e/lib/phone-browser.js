@@ -11,11 +11,10 @@
 //   await release();
 //   await phones.close();
 
-import puppeteer from 'puppeteer-core';
+import { launchChromium } from './chromium.js';
 
 import { delay } from './session.js';
 
-const CHROMIUM = process.env.CHROMIUM_BIN ?? '/usr/bin/chromium';
 const PHONE = { width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
 
 /**
@@ -180,12 +179,7 @@ export class PhonePage {
 }
 
 export async function launchPhones() {
-  const browser = await puppeteer.launch({
-    executablePath: CHROMIUM,
-    headless: true,
-    // Chromium will not sandbox as root.
-    args: process.getuid?.() === 0 ? ['--no-sandbox'] : [],
-  });
+  const browser = await launchChromium();
   return {
     browser,
     /** A fresh phone (its own profile) at url; `context` reuses a phone's profile, token and all. */
