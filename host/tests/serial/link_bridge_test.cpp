@@ -147,8 +147,10 @@ TEST_F(LinkBridge, AStalledBridgeIsReportedOnceAboutTwoSecondsAfterTheStall) {
   const auto all = reports();
   ASSERT_EQ(all.size(), 1u);
   EXPECT_EQ(all[0].reason, "the serial port stopped accepting data");
+  // Two seconds of writes that go nowhere, once the port's buffer has filled
+  // (about 0.9 s here with the rig's refresh at its paced rate).
   EXPECT_GE(all[0].at - stalledAt, 1900ms);
-  EXPECT_LE(all[0].at - stalledAt, 3s);
+  EXPECT_LE(all[0].at - stalledAt, 3500ms);
   EXPECT_TRUE(state_->stopRequested());
 }
 

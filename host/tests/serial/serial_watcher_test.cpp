@@ -306,12 +306,12 @@ TEST(PortWatcher, WhereTheSystemReportsDevicesItListsOnlyOnTheirWordAndTheSafety
     std::this_thread::sleep_for(200ms);  // forty short periods
     EXPECT_EQ(ports.listings() > 1, row.listsUnasked) << row.what;
 
-    const int before = ports.listings();
     ports.set({kUno});
     changes->report({}, true);
-    EXPECT_TRUE(ports.waitUntilListed(before + 1)) << row.what << ": a reported change is listed at once";
+    // A list already under way may still send the old ports: waited for is the new one.
+    EXPECT_TRUE(waitFor([&] { return ports.sentLists().back() == PortList{kUno.info}; }, 30s))
+        << row.what << ": a reported change is listed at once";
     watcher.stop();
-    EXPECT_EQ(ports.sentLists().back(), PortList{kUno.info}) << row.what;
   }
 }
 
