@@ -93,7 +93,7 @@ test('settings, names and the first run', async (t) => {
       document.getElementById('settings-system').hidden = false;
     });
     await waitFor(async () => (await menuState(page)).entries.includes('System'), { what: 'the System entry' });
-    await press(page, '[data-menu-entry="ftclive"]');
+    await press(page, '[data-menu-entry="output"]');
     await page.keyboard.press('ArrowDown');
     assert.deepEqual((await menuState(page)).selected, ['system']);
 
