@@ -16,6 +16,7 @@ import { readScene } from '../web/js/show/scene-file.js';
 import { startBridge } from '../e2e/lib/bridge.js';
 import { startOlad } from '../e2e/lib/ola.js';
 import { connectThroughChooser, shellReady, waitForLookOnBridge, waitForStatus } from '../e2e/lib/link-steps.js';
+import { centreInView } from '../e2e/lib/input.js';
 import { createSession, delay, waitFor } from '../e2e/lib/session.js';
 
 const { values: options } = parseArgs({
@@ -88,13 +89,7 @@ try {
   await page.waitForSelector('#panel-scenes:not([hidden])');
   const universe = async () => (await bridge.state()).universe;
 
-  const centreOf = async (id) => {
-    const handle = await page.waitForSelector(`[data-scene-id="${id}"]`, { visible: true });
-    await handle.scrollIntoView();
-    const box = await handle.boundingBox();
-    await handle.dispose();
-    return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
-  };
+  const centreOf = (id) => centreInView(page, `[data-scene-id="${id}"]`);
 
   // Start from the second scene, so that every press changes every dimmer.
   const warm = await centreOf(SCENES[1].id);

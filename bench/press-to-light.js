@@ -25,6 +25,7 @@ import { parseArgs } from 'node:util';
 import { readScene } from '../web/js/show/scene-file.js';
 import { startBridge } from '../e2e/lib/bridge.js';
 import { connectThroughChooser, shellReady, waitForLookOnBridge, waitForStatus } from '../e2e/lib/link-steps.js';
+import { centreInView } from '../e2e/lib/input.js';
 import { createSession, delay, waitFor } from '../e2e/lib/session.js';
 
 const { values: options } = parseArgs({
@@ -146,13 +147,7 @@ try {
   await page.waitForSelector('#panel-scenes:not([hidden])');
   const universe = async () => (await bridge.state()).universe;
 
-  const centreOf = async (id) => {
-    const handle = await page.waitForSelector(`[data-scene-id="${id}"]`, { visible: true });
-    await handle.scrollIntoView();
-    const box = await handle.boundingBox();
-    await handle.dispose();
-    return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
-  };
+  const centreOf = (id) => centreInView(page, `[data-scene-id="${id}"]`);
 
   const latencies = [];
   const starts = [];

@@ -11,6 +11,15 @@ export async function centreOf(page, selector) {
   return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
 }
 
+/** The centre of an element once scrolled into view, for pointer presses in long lists. */
+export async function centreInView(page, selector) {
+  const handle = await page.waitForSelector(selector, { visible: true });
+  await handle.scrollIntoView();
+  const box = await handle.boundingBox();
+  await handle.dispose();
+  return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+}
+
 /** Presses the mouse on an element for ms, then lets go. */
 export async function pressFor(page, selector, ms) {
   const { x, y } = await centreOf(page, selector);
