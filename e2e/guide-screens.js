@@ -19,6 +19,7 @@ import { fileURLToPath } from 'node:url';
 import { startBridge } from './lib/bridge.js';
 import { bannerShown, connectThroughChooser, waitForStatus } from './lib/link-steps.js';
 import { createSession, delay, waitFor } from './lib/session.js';
+import { vis3dDrew } from './lib/vis3d-frames.js';
 import { addFixtures, forward, waitForTitle } from './lib/wizard-steps.js';
 
 const OUT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../docs/images');
@@ -94,22 +95,6 @@ function lightUp() {
     tilt: 150 + ((i * 11) % 40), beam: 200, strobe: 255,
   }));
   c._smoke.haze = 0.7;
-}
-
-/** Waits (patiently: software GL blocks the page for seconds) for n more frames of the 3D render. */
-async function frames3d(page, n) {
-  let from = null;
-  for (let k = 0; k < 240; k++) {
-    try {
-      const draws = await page.evaluate(() => window.controller.vis3d?.draws ?? 0);
-      from ??= draws;
-      if (draws >= from + n) return true;
-    } catch (err) {
-      if (!/timed out/.test(String(err.message))) throw err;
-    }
-    await delay(500);
-  }
-  return false;
 }
 
 async function main() {
@@ -188,7 +173,7 @@ async function main() {
     await page.evaluate(setState, { mode: 'program', tab: 'scenes' });
     await page.evaluate(lightUp);
     const started = await page.evaluate(() => window.controller.vis3dRunning || window.controller.startVis3dInSoftware());
-    if (started && await frames3d(page, 3)) {
+    if (started && await vis3dDrew(page, 3)) {
       const png = await page.evaluate(() => window.controller.vis3d.canvas.toDataURL('image/png'));
       const file = path.join(dir, 'view-3d.png');
       await writeFile(file, Buffer.from(png.split(',')[1], 'base64'));

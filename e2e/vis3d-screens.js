@@ -13,6 +13,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { createSession, delay } from './lib/session.js';
+import { vis3dDrew } from './lib/vis3d-frames.js';
 
 const OUT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../screens');
 const MODES = [
@@ -34,22 +35,6 @@ function setUp(modes, colours) {
   c._smoke.haze = 0.7;
 }
 
-/** Waits (patiently: software GL blocks the page for seconds) for n more frames. */
-async function frames(page, n) {
-  let from = null;
-  for (let k = 0; k < 240; k++) {
-    try {
-      const draws = await page.evaluate(() => window.controller.vis3d?.draws ?? 0);
-      from ??= draws;
-      if (draws >= from + n) return;
-    } catch (err) {
-      if (!/timed out/.test(String(err.message))) throw err;
-    }
-    await delay(500);
-  }
-  throw new Error('the render drew no frames');
-}
-
 await mkdir(OUT, { recursive: true });
 const session = await createSession({ windowManager: false });
 try {
@@ -61,7 +46,7 @@ try {
   if (!started) throw new Error('the render did not start: ' + (await page.evaluate(() => window.controller.logs.at(-1).text)));
   for (const theme of ['light', 'dark']) {
     await page.evaluate((t) => window.controller.setTheme(t), theme);
-    await frames(page, 3);
+    if (!(await vis3dDrew(page, 3))) throw new Error('the render drew no frames');
     const file = path.join(OUT, `vis3d-16-haze-${theme}.png`);
     const png = await page.evaluate(() => window.controller.vis3d.canvas.toDataURL('image/png'));
     await writeFile(file, Buffer.from(png.split(',')[1], 'base64'));
