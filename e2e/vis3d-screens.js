@@ -12,7 +12,7 @@ import { mkdir, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { createSession, delay } from './lib/session.js';
+import { createSession } from './lib/session.js';
 import { vis3dDrew } from './lib/vis3d-frames.js';
 
 const OUT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../screens');
